@@ -1,0 +1,75 @@
+// Simulation.h: one simulated retirement, a run of many trials with its
+// results and run log, and the batch run over variations of the plan.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "params.h"
+
+// What the three spending modes share during one trial.
+struct YearState {
+    uint32_t age;          // age of the current year
+    uint32_t year;         // calendar year of the current year
+    float ror_avg;         // centre of the current phase's rate, percent
+    float ror_range;       // half-width of the current phase's rate, percent
+    float rorp;            // this year's rate of return, percent
+    float ror_sum;         // sum of rorp over the years so far
+    float expense_max[3];  // this year's full spending, categories 1..3
+    float expense_min[3];  // this year's least spending, categories 1..3
+    float soc_sec;         // this year's social security income; 0 until it starts
+};
+
+// One trial's outcome.
+struct SimResult {
+    float estate[3]; // end estate of modes 0, 1, 2 (mode 2 without its cash reserve)
+    float avg_ror;   // the trial's average yearly rate of return, percent
+};
+
+// One mode's summary of a run.
+struct ModeSummary {
+    uint32_t successes; // trials whose end estate is above 0
+    float min;          // smallest end estate
+    float max;          // largest end estate
+    float avg;          // sum of the end estates / num_sims
+    float median;       // middle end estate, filled by the summary report
+    bool median_known;  // false after a run: the median is not yet computed
+};
+
+// A batch grid cell.
+struct BatchCell {
+    char label[50];                 // "Retire in %4d, Age %2d, CPI %5.2f%%, %cSSI"
+    unsigned char success_rate[3];  // whole percent, modes 0, 1, 2
+};
+
+constexpr int NBATCH = 20;
+
+extern SimResult* results;        // one element per trial, in trial order after a run
+extern uint32_t num_results;      // elements in `results` (num_sims of the last good run)
+extern ModeSummary summaries[3];
+extern FILE* flog;                // the run log while a run with logs or debug is on
+extern BatchCell batch_results[NBATCH];
+extern unsigned char nbatchc;     // inflation variations in the grid, 1 or 2
+extern unsigned char nbatchs;     // social-security variations in the grid, 1 or 2
+
+// One trial: the three modes' end estates and the average rate of return.
+void run_sim(float estates[3], float* avg_ror);
+void yearly_init(YearState* state);
+void yearly_pre(YearState* state);
+void yearly_post(YearState* state);
+
+// Runs num_sims trials of `params`, filling `results` and `summaries`, and
+// writes "Debug.txt" in the current directory when logs or debug is set.
+// Returns 0 when the run completed; 1 when the run log could not be created,
+// the results array could not be sized, or num_sims is 0. After a 1, `results`,
+// `num_results` and `summaries` still hold the previous run's outcome.
+int run_sims();
+
+// Releases `results`.
+void sims_done();
+
+// Runs every cell of the batch grid, writing "Batch.txt" in the current
+// directory, and restores `params`. Returns 0 when every cell's run succeeded,
+// 1 when at least one failed. A Batch.txt that cannot be created is reported
+// (crt_perror) but does not stop the grid.
+int run_batch();

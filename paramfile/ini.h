@@ -1,0 +1,45 @@
+// ini.h: reader of sectioned files of "key = value" lines.
+//
+// INI_ParseFile reads a whole file into a list of entries; the lookups answer
+// by section and key, comparing names without regard to ASCII letter case.
+#pragma once
+
+struct IniEntry {
+    char* section; // section in force for the line; "" before the first section line
+    char* key;     // trimmed
+    char* value;   // trimmed; may be empty
+    IniEntry* next;
+};
+
+struct IniIterator {
+    const char* section; // borrowed: the caller keeps it alive while iterating
+    const char* key;
+    IniEntry* position;  // next entry to examine
+};
+
+// Reads the file at `path`, replacing the entries of an earlier parse.
+// Returns 0 read completely; 1 the file cannot be opened; 2 a line is
+// malformed (INI_ErrorLine() gives its number, counting from 1).
+int INI_ParseFile(const char* path);
+
+// Line number of the malformed line of the last INI_ParseFile that returned 2;
+// 0 otherwise.
+int INI_ErrorLine();
+
+// Value of the first entry matching section and key, or nullptr. Valid until
+// the next INI_ParseFile.
+const char* INI_GetString(const char* section, const char* key);
+
+// The value read as atoi does, or -1 when no entry matches.
+int INI_GetInteger(const char* section, const char* key);
+
+// 1 if any entry carries that section name, else 0.
+int INI_HasSection(const char* section);
+
+// Every entry in list order to standard output, "[%s] %s = %s\n".
+void INI_Print();
+
+// Iteration over every value of one key, in file order.
+IniIterator* INI_Iterate(const char* section, const char* key);
+const char* INI_NextEntry(IniIterator* it);
+void INI_StopIterating(IniIterator* it);

@@ -1,0 +1,33 @@
+// reports.h: the sections of the summary report, the histogram file, and the
+// save-results operation that writes them all next to the plan.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+
+#include "Simulation.h"
+
+// The trial listing (with detail_summary) and the three percentile tables.
+// Sorts `results` in place.
+void report_percentile(SimResult* results, FILE* stream);
+
+// Fills the medians that are not yet known and writes the three mode blocks.
+void report_summaries(ModeSummary* summaries, SimResult* results, FILE* stream);
+
+// With `histogram` set: the histogram spread into `stream` and the spreadsheet
+// file at `csv_path`. Returns 0, or 1 when the spreadsheet file cannot be
+// created ("report file error:" reported through crt_perror).
+int report_histogram(ModeSummary* summaries, SimResult* results, FILE* stream, const char* csv_path);
+
+// The folder of `srcfile`: everything before its last path separator (found at
+// position 1 or later); "" when there is none. `folder` holds 260 bytes.
+void folder_of(const char* srcfile, char* folder);
+
+// Writes the reports of the current results the way the save-results dialog's
+// OK does: into the folder of `srcfile`, the summary report `SummaryFile`
+// (source information, percentiles, histogram spread, mode summaries) and,
+// with `histogram` set, the spreadsheet file `HistogramFile`.
+// Returns 0 on success; 1 when a full path would exceed 259 characters (nothing
+// is written); 2 when a file cannot be created ("report file error:" through
+// crt_perror). The message is also kept by crt_last_error().
+int save_results(const char* srcfile);

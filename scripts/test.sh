@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# test.sh: the whole test suite on a fresh machine: installs what is missing,
+# builds and runs every test, then the core once more under AddressSanitizer
+# and UndefinedBehaviorSanitizer, then the further checks in scripts/test-*.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+scripts/install-deps.sh core ui
+
+echo "== build and test"
+cmake -S . -B build -G Ninja -DKV_BENCH=ON >/dev/null
+cmake --build build -j "$jobs"
+(cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
+
+echo "== sanitizers (core, cli)"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_UI=OFF >/dev/null
+cmake --build build-asan -j "$jobs"
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs")
+
+# Further checks (fuzzing, the Windows build): each script says what it runs or skips.
+for step in scripts/test-*.sh; do
+  [ -x "$step" ] || continue
+  echo "== $step"
+  "$step"
+done
+echo "All tests passed."

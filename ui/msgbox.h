@@ -1,0 +1,27 @@
+// msgbox.h: every message box of the program goes through here, so tests can
+// run every command headless and read back what the user would have seen.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+struct ShownMessage {
+    QString caption;
+    QString text;
+    bool owned;     // shown with the main window (or a dialog) as owner
+    bool question;  // a yes/no question rather than an OK box
+};
+
+// An information box with a single OK button. `owner` may be null (the About box).
+void msg_box(QWidget* owner, const QString& text, const QString& caption);
+
+// A yes/no question; true for yes.
+bool msg_ask(QWidget* owner, const QString& text, const QString& caption);
+
+// Headless mode for tests: no box is shown; each one is recorded, and a
+// question takes the next queued answer (no when none is queued).
+void msg_set_headless(bool on);
+void msg_queue_answer(bool yes);
+const std::vector<ShownMessage>& msg_shown();
+void msg_clear_shown();

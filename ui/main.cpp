@@ -1,0 +1,7 @@
+// main.cpp: the desktop program's entry.
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    return 0;
+}

@@ -8,7 +8,7 @@ namespace {
 bool headless = false;
 std::vector<ShownMessage> shown;
 std::deque<bool> answers;
-}
+}  // namespace
 
 void msg_box(QWidget* owner, const QString& text, const QString& caption) {
     if (headless) {
@@ -17,6 +17,17 @@ void msg_box(QWidget* owner, const QString& text, const QString& caption) {
     }
     QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok, owner);
     box.exec();
+}
+
+void msg_box_modeless(const QString& text, const QString& caption) {
+    if (headless) {
+        shown.push_back({caption, text, false, false});
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Information, caption, text, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 bool msg_ask(QWidget* owner, const QString& text, const QString& caption) {

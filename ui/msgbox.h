@@ -16,6 +16,10 @@ struct ShownMessage {
 // An information box with a single OK button. `owner` may be null (the About box).
 void msg_box(QWidget* owner, const QString& text, const QString& caption);
 
+// An information box with no owner that blocks nothing: the rest of the
+// program stays usable while it is open (the About box).
+void msg_box_modeless(const QString& text, const QString& caption);
+
 // A yes/no question; true for yes.
 bool msg_ask(QWidget* owner, const QString& text, const QString& caption);
 

@@ -1,0 +1,127 @@
+// choosers.cpp: opening and saving the parameter file through a file chooser.
+#include "choosers.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <cstring>
+#include <deque>
+
+#include "crt.h"
+#include "gooey.h"
+#include "ini.h"
+#include "msgbox.h"
+#include "params.h"
+
+namespace {
+
+std::deque<QString> queued;
+std::vector<ChooserRequest> requests;
+
+// The chosen path, or "" when the user cancelled.
+QString choose_file(QWidget* owner, bool save, const QString& proposed) {
+    requests.push_back({save, proposed, QString::fromLatin1(ChooserFilter)});
+    if (!queued.empty()) {
+        const QString path = queued.front();
+        queued.pop_front();
+        return path;
+    }
+    QFileDialog dialog(owner, QString(), QString(), QString::fromLatin1(ChooserFilter));
+    if (save) {
+        // A name that does not exist yet is fine; replacing is asked by
+        // SaveAsDialog itself, and the name is used as typed.
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (!proposed.isEmpty()) dialog.selectFile(proposed);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().first();
+}
+
+// The path as the file functions take it, at most 259 bytes; false (after
+// saying so) when it is longer, which counts as a cancelled choice.
+bool path_bytes(QWidget* owner, const QString& path, QByteArray& bytes) {
+    bytes = QFile::encodeName(path);
+    if (bytes.size() > 259 || bytes.contains('\0')) {
+        msg_box(owner, QString("The file name is too long (at most 259 characters):\n%1").arg(path), MainWinName);
+        return false;
+    }
+    return true;
+}
+
+void set_target(char* target, const QByteArray& bytes) {
+    std::memcpy(target, bytes.constData(), size_t(bytes.size()));
+    target[bytes.size()] = '\0';
+}
+
+}  // namespace
+
+void OpenDialog(QWidget* owner, char* target) {
+    const QString path = choose_file(owner, false, QString());
+    QByteArray bytes;
+    if (path.isEmpty() || !path_bytes(owner, path, bytes)) return;
+
+    const unsigned char code = read_params(bytes.constData(), 0);
+    if (code == 1) {
+        QFile file(path);
+        const QString why = file.open(QIODevice::ReadOnly) ? QString("cannot be read") : file.errorString();
+        msg_box(
+            owner,
+            QString("Cannot open the parameter file \"%1\": %2.\nThe parameters and the current file are unchanged.")
+                .arg(path, why),
+            MainWinName);
+        return;
+    }
+    if (code == 2) {
+        msg_box(owner,
+                QString("The parameter file \"%1\" holds a malformed line (line %2).\n"
+                        "The parameters and the current file are unchanged.")
+                    .arg(path)
+                    .arg(INI_ErrorLine()),
+                MainWinName);
+        return;
+    }
+    set_target(target, bytes);
+    if (Perror[0])
+        msg_box(owner, "Errors data file.  Please check source data. Parameters in error are highlighted in red.",
+                MainWinName);
+}
+
+void SaveAsDialog(QWidget* owner, char* target) {
+    const QString current = QFile::decodeName(target);
+    const QString path = choose_file(owner, true, current);
+    QByteArray bytes;
+    if (path.isEmpty() || !path_bytes(owner, path, bytes)) return;
+
+    const QFileInfo chosen(path);
+    const bool is_current =
+        !current.isEmpty() && chosen.exists() && chosen.canonicalFilePath() == QFileInfo(current).canonicalFilePath();
+    if (chosen.exists() && !chosen.isDir() && !is_current &&
+        !msg_ask(owner, QString("\"%1\" already exists.\nDo you want to replace it?").arg(path), MainWinName))
+        return;
+
+    save_source_file(owner, bytes.constData());
+    // The name becomes current even when it could not be written, so that
+    // "Save Source Data" tries it again.
+    set_target(target, bytes);
+}
+
+bool save_source_file(QWidget* owner, const char* path) {
+    crt_clear_error();
+    if (save_params(path) == 0) return true;
+    QString text = QString("The parameters could not be saved to \"%1\".").arg(QFile::decodeName(path));
+    if (*crt_last_error()) text += "\n" + QString::fromLocal8Bit(crt_last_error());
+    msg_box(owner, text, MainWinName);
+    return false;
+}
+
+void chooser_queue_path(const QString& path) { queued.push_back(path); }
+const std::vector<ChooserRequest>& chooser_requests() { return requests; }
+void chooser_clear() {
+    queued.clear();
+    requests.clear();
+}

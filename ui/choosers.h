@@ -1,0 +1,44 @@
+// choosers.h: the two file choosers that connect the parameters with a
+// parameter file on disk, and the hook through which tests choose instead of
+// a user.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+// The one filter both choosers offer.
+constexpr const char* ChooserFilter = "Data Files (*.ini)";
+
+// Lets the user pick an existing parameter file and reads it into `params`
+// and `BatchDat`, setting `Perror` and `Berror`. A file that was read becomes
+// the current file: its path is copied into `target` (260 bytes). When its
+// values are not all valid, a message says so (the fields keep what could be
+// read). A file that cannot be opened or holds a malformed line changes
+// nothing: a message names the file (and the line). Cancel changes nothing.
+void OpenDialog(QWidget* owner, char* target);
+
+// Lets the user pick a file name, proposing `target` (the current file), and
+// writes the parameters to it; the name becomes the current file, used as
+// typed (no extension is added). Replacing an existing file other than the
+// current one is asked first; "no" and Cancel change nothing. A file that
+// cannot be written is reported, and still becomes the current file.
+void SaveAsDialog(QWidget* owner, char* target);
+
+// Writes the parameters to `path`; a failure is shown in a message box with
+// the system's description of the error. Returns true when written.
+bool save_source_file(QWidget* owner, const char* path);
+
+// What a chooser was asked to show.
+struct ChooserRequest {
+    bool save;         // the save-as chooser (the file need not exist)
+    QString proposed;  // the file name it starts with
+    QString filter;
+};
+
+// Tests: the next chooser takes the next queued path instead of asking
+// (an empty path is a cancel), and every request is recorded. With nothing
+// queued the real chooser is shown.
+void chooser_queue_path(const QString& path);
+const std::vector<ChooserRequest>& chooser_requests();
+void chooser_clear();

@@ -1,0 +1,167 @@
+// paint.cpp: the drawing list of the results area and the painter that
+// follows it.
+#include "paint.h"
+
+#include <QColor>
+#include <QFontMetrics>
+#include <QPainter>
+#include <cstdio>
+#include <cstring>
+
+#include "Simulation.h"
+#include "gooey.h"
+#include "params.h"
+
+DrawOp text_op(int x, int y, const std::string& text, uint32_t rgb) { return {DrawOp::Text, x, y, 0, 0, text, rgb}; }
+
+DrawOp line_op(int x1, int y1, int x2, int y2) { return {DrawOp::Line, x1, y1, x2, y2, std::string(), RGB_BLACK}; }
+
+std::string describe(const DrawOp& op) {
+    char buf[64];
+    if (op.kind == DrawOp::Line) {
+        std::snprintf(buf, sizeof buf, "line %d %d %d %d", op.x, op.y, op.x2, op.y2);
+        return buf;
+    }
+    std::snprintf(buf, sizeof buf, "text %d %d #%06X \"", op.x, op.y, unsigned(op.rgb & 0xFFFFFF));
+    return buf + op.text + "\"";
+}
+
+namespace {
+
+// A success rate above 79 % shows green, any other red.
+uint32_t rate_colour(unsigned rate) { return rate > 79 ? RGB_GREEN : RGB_RED; }
+
+void single_run(std::vector<DrawOp>& ops) {
+    ops.push_back(text_op(50, 42, "Single Simulation Summary:", RGB_BLACK));
+    for (int m = 0; m < 3; ++m) {
+        const uint32_t successes = summaries[m].successes;
+        const uint32_t sims = params.num_sims;
+        // Whole percent, truncated. Widened so that a count above 42,949,672
+        // cannot wrap around; a run of no trials has no rate and shows 0.
+        const unsigned long long rate = sims == 0 ? 0 : (unsigned long long)successes * 100 / sims;
+        char line[96];
+        std::snprintf(line, sizeof line, "Mode %d: %5u of %5u successes for %3llu%% success rate.", m, successes, sims,
+                      rate);
+        ops.push_back(text_op(50, 62 + 20 * m, line, rate > 79 ? RGB_GREEN : RGB_RED));
+    }
+}
+
+// The three pieces of a cell label "Retire in 2030, Age 65, CPI  3.00%, +SSI"
+// that the grid shows: "Retire in 2030", "Age 65" and "3.00%". The pieces are
+// found by their separators rather than by fixed positions, so a year, age or
+// rate wider than usual shows whole instead of cut in the wrong place.
+struct LabelPieces {
+    std::string when, age, cpi;
+};
+
+LabelPieces label_pieces(const BatchCell& cell) {
+    const std::string label(cell.label, strnlen(cell.label, sizeof cell.label));
+    std::vector<std::string> parts;
+    size_t from = 0;
+    while (parts.size() < 3) {
+        const size_t comma = label.find(", ", from);
+        parts.push_back(label.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        if (comma == std::string::npos) break;
+        from = comma + 2;
+    }
+    parts.resize(3);
+    std::string cpi = parts[2];
+    if (cpi.rfind("CPI ", 0) == 0) cpi.erase(0, 4);
+    const size_t digits = cpi.find_first_not_of(' ');
+    cpi = digits == std::string::npos ? std::string() : cpi.substr(digits);
+    return {parts[0], parts[1], cpi};
+}
+
+void add_text(std::vector<DrawOp>& ops, int x, int y, const std::string& text, uint32_t rgb) {
+    if (!text.empty()) ops.push_back(text_op(x, y, text, rgb));
+}
+
+void batch_grid(std::vector<DrawOp>& ops) {
+    // The grid is at most 2 x 2 per row; anything else is treated as 1.
+    const int nc = nbatchc == 2 ? 2 : 1;
+    const int ns = nbatchs == 2 ? 2 : 1;
+
+    ops.push_back(text_op(110, 20, "Batch Simulation Summary", RGB_BLACK));
+    ops.push_back(text_op(50, 42, "Retire When", RGB_BLACK));
+    ops.push_back(text_op(185, 42, "CPI", RGB_BLACK));
+    if (BatchDat.BothSSIs) {
+        ops.push_back(text_op(250, 42, "-SSI", RGB_BLACK));
+        ops.push_back(text_op(315, 42, "+SSI", RGB_BLACK));
+    } else {
+        ops.push_back(text_op(250, 42, params.soc_sec_use ? "+SSI" : "-SSI", RGB_BLACK));
+    }
+
+    for (int r = 0; r < 5; ++r) {
+        const int y = 60 + 120 * r;
+        const LabelPieces first = label_pieces(batch_results[r * nc * ns]);
+        add_text(ops, 50, y + 2, first.when, RGB_BLACK);
+        add_text(ops, 50, y + 22, first.age, RGB_BLACK);
+        for (int k = 0; k < nc; ++k) {
+            const int yk = y + 60 * k;
+            add_text(ops, 180, yk + 22, label_pieces(batch_results[(r * nc + k) * ns]).cpi, RGB_BLACK);
+            for (int s = 0; s < ns; ++s) {
+                const BatchCell& cell = batch_results[(r * nc + k) * ns + s];
+                for (int m = 0; m < 3; ++m) {
+                    char text[16];
+                    std::snprintf(text, sizeof text, "%d: %3d%%", m, int(cell.success_rate[m]));
+                    ops.push_back(text_op(240 + 65 * s, yk + 2 + 20 * m, text, rate_colour(cell.success_rate[m])));
+                }
+            }
+        }
+    }
+
+    // The frame, each row's top and the border between its two CPI halves,
+    // then the column borders; all drawn whatever the grid's shape.
+    ops.push_back(line_op(40, 60, 40, 660));
+    ops.push_back(line_op(40, 660, 365, 660));
+    ops.push_back(line_op(365, 660, 365, 60));
+    ops.push_back(line_op(365, 60, 40, 60));
+    for (int r = 0; r < 5; ++r) {
+        ops.push_back(line_op(40, 60 + 120 * r, 365, 60 + 120 * r));
+        ops.push_back(line_op(170, 120 + 120 * r, 365, 120 + 120 * r));
+    }
+    for (int x : {170, 230, 295}) ops.push_back(line_op(x, 60, x, 660));
+}
+
+}  // namespace
+
+std::vector<DrawOp> results_drawing() {
+    std::vector<DrawOp> ops;
+    switch (SimRun) {
+        case 1:
+            single_run(ops);
+            break;
+        case 2:
+            batch_grid(ops);
+            break;
+        default:
+            ops.push_back(text_op(50, 42, "Simulation Not Run Yet", RGB_BLACK));
+            break;
+    }
+    return ops;
+}
+
+void draw_ops(QPainter& painter, const std::vector<DrawOp>& ops) {
+    painter.save();
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    painter.setBackground(QColor::fromRgb(RGB_TEXT_BACK));
+    const int ascent = painter.fontMetrics().ascent();
+    for (const DrawOp& op : ops) {
+        if (op.kind == DrawOp::Text) {
+            painter.setPen(QColor::fromRgb(op.rgb));
+            // The point is the text's top-left corner; the painter wants the baseline.
+            painter.drawText(op.x, op.y + ascent, QString::fromLatin1(op.text.data(), qsizetype(op.text.size())));
+        } else {
+            painter.setPen(QPen(QColor::fromRgb(RGB_BLACK), 0));
+            // A line covers its start and stops one pixel short of its end.
+            const int dx = (op.x2 > op.x) - (op.x2 < op.x);
+            const int dy = (op.y2 > op.y) - (op.y2 < op.y);
+            if (dx != 0 && dy != 0) {
+                painter.drawLine(op.x, op.y, op.x2, op.y2);
+            } else if (dx != 0 || dy != 0) {
+                painter.drawLine(op.x, op.y, op.x2 - dx, op.y2 - dy);
+            }
+        }
+    }
+    painter.restore();
+}

@@ -1,0 +1,45 @@
+// paint.h: what the results area shows, as a list of drawing records made
+// from the current results, and the one routine that draws such a list.
+//
+// Keeping "what goes where" apart from the painter lets tests compare the
+// exact list, while the window draws nothing that is not in it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class QPainter;
+
+// Colours as 0xRRGGBB.
+constexpr uint32_t RGB_BLACK = 0x000000;
+constexpr uint32_t RGB_GREEN = 0x008000;        // a success rate above 79 %
+constexpr uint32_t RGB_RED = 0xFF0000;          // a success rate of 79 % or less
+constexpr uint32_t RGB_TEXT_BACK = 0xBEBEBE;    // behind every text
+constexpr uint32_t RGB_WINDOW_BACK = 0xC8C8C8;  // the rest of the results area
+
+struct DrawOp {
+    enum Kind { Text, Line };
+    Kind kind;
+    int x, y;          // a text's top-left corner, or a line's start
+    int x2, y2;        // a line's end; unused for a text
+    std::string text;  // a text's characters
+    uint32_t rgb;      // a text's colour; lines are always black, one pixel wide
+
+    bool operator==(const DrawOp&) const = default;
+};
+
+DrawOp text_op(int x, int y, const std::string& text, uint32_t rgb);
+DrawOp line_op(int x1, int y1, int x2, int y2);
+
+// One line per record: `text X Y #RRGGBB "TEXT"` or `line X1 Y1 X2 Y2`.
+std::string describe(const DrawOp& op);
+
+// The drawing for the current state: SimRun 0 a notice, 1 the three success
+// rates of the single run, 2 the batch grid. Texts come first, lines last.
+std::vector<DrawOp> results_drawing();
+
+// Draws the list in order: each text with its top-left corner at its point,
+// opaque on RGB_TEXT_BACK, in the painter's font; each line with a black pen
+// one pixel wide, its end point left out.
+void draw_ops(QPainter& painter, const std::vector<DrawOp>& ops);

@@ -4,6 +4,14 @@
 // by section and key, comparing names without regard to ASCII letter case.
 #pragma once
 
+// Longest texts the reader stores, in characters. A line over a limit makes the
+// parse fail as malformed; nothing is ever cut silently. The value limit leaves
+// room for every value the parameter file writer produces (a path of 259
+// characters after "= ").
+constexpr int INI_MAX_SECTION = 99;     // section name
+constexpr int INI_MAX_KEY_TEXT = 99;    // text before the first '=', blanks included
+constexpr int INI_MAX_VALUE_TEXT = 399; // text after the first '=', blanks included
+
 struct IniEntry {
     char* section; // section in force for the line; "" before the first section line
     char* key;     // trimmed
@@ -18,8 +26,11 @@ struct IniIterator {
 };
 
 // Reads the file at `path`, replacing the entries of an earlier parse.
-// Returns 0 read completely; 1 the file cannot be opened; 2 a line is
-// malformed (INI_ErrorLine() gives its number, counting from 1).
+// Returns 0 read completely; 1 the file cannot be opened (or memory ran out:
+// the list is then empty); 2 a line is malformed (INI_ErrorLine() gives its
+// number, counting from 1; the entries of the lines before it are kept).
+// Lines are read whole, whatever their length; a UTF-8 byte-order mark at the
+// start of the file is skipped.
 int INI_ParseFile(const char* path);
 
 // Line number of the malformed line of the last INI_ParseFile that returned 2;

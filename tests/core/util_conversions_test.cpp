@@ -24,7 +24,10 @@ std::string itoc_text(int32_t value, uint8_t digits = 10, char prefix = '$', cha
 }  // namespace
 
 TEST(Itoc, DollarFiguresWithSeparators) {
-    struct Case { int32_t value; const char* text; };
+    struct Case {
+        int32_t value;
+        const char* text;
+    };
     const Case cases[] = {
         {0, "$0"},
         {7, "$7"},
@@ -48,7 +51,13 @@ TEST(Itoc, DollarFiguresWithSeparators) {
 }
 
 TEST(Itoc, DigitLimitPrefixAndSeparatorOptions) {
-    struct Case { int32_t value; uint8_t digits; char prefix; char sep; const char* text; };
+    struct Case {
+        int32_t value;
+        uint8_t digits;
+        char prefix;
+        char sep;
+        const char* text;
+    };
     const Case cases[] = {
         {1234567, 10, 0, 0, "1234567"},
         {-1234567, 10, 0, 0, "-1234567"},
@@ -71,7 +80,10 @@ TEST(Itoc, DigitLimitPrefixAndSeparatorOptions) {
 }
 
 TEST(AmountText, TruncatesTowardZeroAndRefusesWhatHasNoIntegerValue) {
-    struct Case { double amount; const char* text; };
+    struct Case {
+        double amount;
+        const char* text;
+    };
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
         {1234567.9, "$1,234,567"},
@@ -99,8 +111,16 @@ TEST(AmountText, TruncatesTowardZeroAndRefusesWhatHasNoIntegerValue) {
 }
 
 namespace {
-struct IntCase { const char* text; int32_t value; int error; };
-struct FltCase { const char* text; float value; int error; };
+struct IntCase {
+    const char* text;
+    int32_t value;
+    int error;
+};
+struct FltCase {
+    const char* text;
+    float value;
+    int error;
+};
 }  // namespace
 
 TEST(Parsers, AtoiE) {
@@ -158,21 +178,11 @@ TEST(Parsers, CtoiE) {
 
 TEST(Parsers, AtofE) {
     const FltCase cases[] = {
-        {"", 0.0f, 0},
-        {"  ", 0.0f, 0},
-        {" 7.5 ", 7.5f, 0},
-        {"7", 7.0f, 0},
-        {".5", 0.5f, 0},
-        {"1.5.5", 2.0f, 0},
-        {".", 0.0f, 0},
-        {"12.345", 12.345f, 0},
-        {"16777217", 16777216.0f, 0},
-        {"\t7", 0.0f, 1},
-        {"-7", 0.0f, 1},
-        {"1e3", 1.0f, 1},
-        {"12 3", 12.0f, 1},
-        {"3.5%", 3.5f, 1},
-        {"$5", 0.0f, 1},
+        {"", 0.0f, 0},      {"  ", 0.0f, 0},        {" 7.5 ", 7.5f, 0},
+        {"7", 7.0f, 0},     {".5", 0.5f, 0},        {"1.5.5", 2.0f, 0},
+        {".", 0.0f, 0},     {"12.345", 12.345f, 0}, {"16777217", 16777216.0f, 0},
+        {"\t7", 0.0f, 1},   {"-7", 0.0f, 1},        {"1e3", 1.0f, 1},
+        {"12 3", 12.0f, 1}, {"3.5%", 3.5f, 1},      {"$5", 0.0f, 1},
         {"1,000", 1.0f, 1},
     };
     for (const FltCase& c : cases) {
@@ -260,7 +270,10 @@ TEST(Parsers, AmountTextReadsBack) {
 }
 
 TEST(StringHelpers, Trimwhite) {
-    struct Case { const char* in; const char* out; };
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     const Case cases[] = {
         {"", ""},
         {" \t\r\n\v\f ", ""},
@@ -280,13 +293,13 @@ TEST(StringHelpers, Trimwhite) {
 }
 
 TEST(StringHelpers, Dequote) {
-    struct Case { const char* in; const char* out; };
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     const Case cases[] = {
-        {"", ""},
-        {"\"\"\"", ""},
-        {"\"C:\\My Files\\a.txt\"", "C:\\My Files\\a.txt"},
-        {"a\"b\"c", "abc"},
-        {"plain", "plain"},
+        {"", ""},           {"\"\"\"", ""},     {"\"C:\\My Files\\a.txt\"", "C:\\My Files\\a.txt"},
+        {"a\"b\"c", "abc"}, {"plain", "plain"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);

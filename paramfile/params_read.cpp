@@ -1,0 +1,157 @@
+// params_read.cpp: reading the parameter file into `params` and `BatchDat`,
+// flagging every value that does not parse.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "ini.h"
+#include "params.h"
+#include "util.h"
+
+unsigned char INI_OptInt(int32_t* out, const char* section, const char* key) {
+    const char* v = INI_GetString(section, key);
+    if (!v) return 0;
+    return atoi_e(out, v);
+}
+
+unsigned char INI_OptFlt(float* out, const char* section, const char* key) {
+    const char* v = INI_GetString(section, key);
+    if (!v) return 0;
+    return atof_e(out, v);
+}
+
+unsigned char INI_OptStr(char* out, const char* section, const char* key, size_t size) {
+    const char* v = INI_GetString(section, key);
+    if (!v || size == 0) return 0;
+    // The field keeps what fits and is always terminated.
+    size_t n = std::strlen(v);
+    if (n > size - 1) n = size - 1;
+    std::memcpy(out, v, n);
+    out[n] = '\0';
+    return 0;
+}
+
+unsigned char INI_OptBool(bool* out, const char* section, const char* key) {
+    const char* v = INI_GetString(section, key);
+    if (!v) return 0;
+    switch (v[0]) {
+        case 'Y':
+        case 'y':
+        case 'T':
+        case 't':
+            *out = true;
+            return 0;
+        case 'N':
+        case 'n':
+        case 'F':
+        case 'f':
+            *out = false;
+            return 0;
+        default:
+            return 1;  // includes an empty value: the flag keeps its setting
+    }
+}
+
+namespace {
+
+// The counts, ages and years are unsigned in the record but are read as the
+// parsers' signed integers; the parsers never produce a negative value.
+unsigned char opt_uint(uint32_t* out, const char* key) {
+    int32_t v;
+    const char* text = INI_GetString(PARAM_SECTION, key);
+    if (!text) return 0;
+    const unsigned char err = atoi_e(&v, text);
+    *out = uint32_t(v);
+    return err;
+}
+
+unsigned char opt_flt(float* out, const char* key) { return INI_OptFlt(out, PARAM_SECTION, key); }
+unsigned char opt_bool(bool* out, const char* key) { return INI_OptBool(out, PARAM_SECTION, key); }
+unsigned char opt_str(char* out, const char* key, size_t size) { return INI_OptStr(out, PARAM_SECTION, key, size); }
+
+}  // namespace
+
+unsigned char read_params(const char* path, int quiet) {
+    if (!quiet) std::printf("\nReading parameter file \"%s\"...\n", path);
+
+    // An unreadable or malformed file changes neither the records nor a flag.
+    const int rc = INI_ParseFile(path);
+    if (rc != 0) return static_cast<unsigned char>(rc);
+
+    SimParams& p = params;
+    Perror[0] = 0;
+    Perror[1] = opt_flt(&p.start_amount, "start_amount");
+    Perror[2] = opt_uint(&p.start_year, "start_year");
+    Perror[3] = opt_uint(&p.start_age, "start_age");
+    Perror[4] = opt_uint(&p.end_age, "end_age");
+    Perror[5] = opt_flt(&p.mkt_return_avg1, "mkt_return_avg1");
+    Perror[6] = opt_flt(&p.mkt_return_range1, "mkt_return_range1");
+    Perror[7] = opt_uint(&p.age_ror_phase2, "age_ror_phase2");
+    Perror[8] = opt_flt(&p.mkt_return_avg2, "mkt_return_avg2");
+    Perror[9] = opt_flt(&p.mkt_return_range2, "mkt_return_range2");
+    Perror[10] = opt_uint(&p.age_ror_phase3, "age_ror_phase3");
+    Perror[11] = opt_flt(&p.mkt_return_avg3, "mkt_return_avg3");
+    Perror[12] = opt_flt(&p.mkt_return_range3, "mkt_return_range3");
+    Perror[13] = opt_str(p.cat1_expense_name, "cat1_expense_name", sizeof p.cat1_expense_name);
+    Perror[14] = opt_flt(&p.cat1_expense_amount_min, "cat1_expense_amount_min");
+    Perror[15] = opt_flt(&p.cat1_expense_amount_max, "cat1_expense_amount_max");
+    Perror[16] = opt_flt(&p.cat1_expense_inflation, "cat1_expense_inflation");
+    Perror[17] = opt_str(p.cat2_expense_name, "cat2_expense_name", sizeof p.cat2_expense_name);
+    Perror[18] = opt_flt(&p.cat2_expense_amount_min, "cat2_expense_amount_min");
+    Perror[19] = opt_flt(&p.cat2_expense_amount_max, "cat2_expense_amount_max");
+    Perror[20] = opt_flt(&p.cat2_expense_inflation, "cat2_expense_inflation");
+    Perror[21] = opt_str(p.cat3_expense_name, "cat3_expense_name", sizeof p.cat3_expense_name);
+    Perror[22] = opt_flt(&p.cat3_expense_amount_min, "cat3_expense_amount_min");
+    Perror[23] = opt_flt(&p.cat3_expense_amount_max, "cat3_expense_amount_max");
+    Perror[24] = opt_flt(&p.cat3_expense_inflation, "cat3_expense_inflation");
+    Perror[25] = opt_uint(&p.soc_sec_age_start, "soc_sec_age_start");
+    Perror[26] = opt_flt(&p.soc_sec_amt, "soc_sec_amt");
+    Perror[27] = opt_flt(&p.soc_sec_inflation, "soc_sec_inflation");
+    Perror[28] = opt_bool(&p.soc_sec_use, "soc_sec_use");
+    Perror[29] = opt_uint(&p.num_sims, "num_sims");
+    Perror[30] = opt_bool(&p.logs, "logs");
+    Perror[31] = opt_bool(&p.detail_summary, "detail_summary");
+    Perror[32] = opt_bool(&p.histogram, "histogram");
+    Perror[33] = opt_bool(&p.debug, "debug");
+    Perror[34] = opt_str(p.SummaryFile, "SummaryFile", sizeof p.SummaryFile);
+    Perror[35] = opt_str(p.HistogramFile, "HistogramFile", sizeof p.HistogramFile);
+
+    BatchParams& b = BatchDat;
+    Berror[0] = 0;
+    Berror[1] = opt_flt(&b.Batch_Stash0, "Batch_Stash0");
+    Berror[2] = opt_flt(&b.Batch_Stash1, "Batch_Stash1");
+    Berror[3] = opt_flt(&b.Batch_Stash2, "Batch_Stash2");
+    Berror[4] = opt_flt(&b.Batch_Stash3, "Batch_Stash3");
+    Berror[5] = opt_flt(&b.Batch_Stash4, "Batch_Stash4");
+    Berror[6] = opt_flt(&b.AltCPI, "AltCPI");
+    Berror[7] = opt_bool(&b.UseAltCPI1, "UseAltCPI1");
+    Berror[8] = opt_bool(&b.UseAltCPI2, "UseAltCPI2");
+    Berror[9] = opt_bool(&b.UseAltCPI3, "UseAltCPI3");
+    Berror[10] = opt_bool(&b.BothSSIs, "BothSSIs");
+
+    for (int k = 1; k < NPERROR; ++k)
+        if (Perror[k]) Perror[0] = 1;
+    for (int k = 1; k < NBERROR; ++k)
+        if (Berror[k]) Berror[0] = Perror[0] = 1;
+    if (Perror[0]) return 100;
+
+    // Ranges are only worth checking once every value parsed; the first
+    // category whose least spending exceeds its full spending is flagged.
+    struct Range {
+        float min, max;
+        int flag;
+    };
+    const Range ranges[] = {
+        {p.cat1_expense_amount_min, p.cat1_expense_amount_max, 14},
+        {p.cat2_expense_amount_min, p.cat2_expense_amount_max, 18},
+        {p.cat3_expense_amount_min, p.cat3_expense_amount_max, 22},
+    };
+    for (const Range& r : ranges) {
+        if (r.min > r.max) {
+            Perror[r.flag] = Perror[r.flag + 1] = 1;
+            Perror[0] = 1;
+            return 101;
+        }
+    }
+    return 0;
+}

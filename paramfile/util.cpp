@@ -1,7 +1,6 @@
 // util.cpp: text and number conversions: amount texts and the strict parsers.
 #include "util.h"
 
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -61,10 +60,12 @@ bool push_digit(int32_t& value, int digit) {
 }
 
 // The same for the float parsers: formed in double, rounded once to float.
-// A result beyond the float range would become infinity: refused instead.
+// A result that would round to infinity (at or beyond half a step above the
+// largest float) is refused instead.
 bool push_digit(float& value, int digit) {
+    constexpr double float_overflow = 0x1.ffffffp127;
     const double next = double(value) * 10.0 + digit;
-    if (next > FLT_MAX) return false;
+    if (next >= float_overflow) return false;
     value = float(next);
     return true;
 }

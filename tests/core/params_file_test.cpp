@@ -373,21 +373,31 @@ TEST_F(ParamsFile, UnreadableOrMalformedFileChangesNothing) {
 }
 
 TEST_F(ParamsFile, HandEditedFileWithMarkAndWindowsLineEnds) {
-    // The same plan as written by a Windows editor: byte-order mark, carriage
-    // returns, another section, comments and other spacing and order.
-    const std::string text =
-        "\xEF\xBB\xBF# edited by hand\r\n[Notes]\r\nstart_amount = 1\r\n[ZELVARON]\r\n"
-        "BothSSIs=no\r\n\tnum_sims\t=\t250\t\r\nstart_amount=750000\r\n#start_age = 1\r\n"
-        "cat1_expense_name =  Food & drink # weekly\r\nHistogramFile = C:\\Plans\\hist=1.csv\r\n";
-    write_file("edited.ini", text);
+    // A plan saved by a Windows editor: byte-order mark, carriage returns,
+    // another section, comments, other spacing and order.
     BatchDat.BothSSIs = true;
-    ASSERT_EQ(read_params("edited.ini", 1), 0);
+    ASSERT_EQ(read_params((kData / "hand-edited.ini").c_str(), 1), 0);
     EXPECT_EQ(params.start_amount, 750000.0f);
     EXPECT_EQ(params.num_sims, 250u);
     EXPECT_EQ(params.start_age, 65u);
     EXPECT_FALSE(BatchDat.BothSSIs);
     EXPECT_STREQ(params.cat1_expense_name, "Food & drink # week");
     EXPECT_STREQ(params.HistogramFile, "C:\\Plans\\hist=1.csv");
+}
+
+TEST_F(ParamsFile, FileWithManyErrorsFlagsEachField) {
+    ASSERT_EQ(read_params((kData / "flagged.ini").c_str(), 1), 100);
+    EXPECT_EQ(set_flags(Perror, NPERROR), (std::vector<int>{0, 1, 5, 28, 29}));
+    EXPECT_EQ(set_flags(Berror, NBERROR), (std::vector<int>{0, 3, 9}));
+    EXPECT_EQ(params.start_amount, 12.0f);
+    EXPECT_EQ(params.start_year, 2031u);
+    EXPECT_EQ(params.mkt_return_avg1, 0.0f);
+    EXPECT_STREQ(params.cat1_expense_name, "A name longer than ");
+    EXPECT_EQ(params.num_sims, 999999999u);
+    EXPECT_EQ(BatchDat.Batch_Stash2, 0.0f);
+    EXPECT_EQ(BatchDat.AltCPI, 2.0f);
+    // The range of category 1 is not examined while values are in error.
+    EXPECT_EQ(Perror[14] | Perror[15], 0);
 }
 
 TEST_F(ParamsFile, ProgressLineNamesTheFileUnlessQuiet) {

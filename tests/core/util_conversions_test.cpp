@@ -2,8 +2,10 @@
 // string helpers.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -251,6 +253,20 @@ TEST(Parsers, FloatBeyondItsRangeIsRefusedNotInfinite) {
         EXPECT_EQ(v, before);
         EXPECT_EQ(parse(&v, (std::string(50, '9') + ".5").c_str()), 1);
         EXPECT_TRUE(std::isfinite(v));
+    }
+}
+
+TEST(Parsers, LargestFloatAsWrittenReadsBack) {
+    // The parameter file writes amounts with "%1.0f": even the largest float
+    // must read back without error.
+    char text[64];
+    std::snprintf(text, sizeof text, "%1.0f", double(FLT_MAX));
+    using Parser = unsigned char (*)(float*, const char*);
+    const Parser parsers[] = {atof_e, ctof_e};
+    for (Parser parse : parsers) {
+        float v = 0;
+        EXPECT_EQ(parse(&v, text), 0);
+        EXPECT_EQ(v, FLT_MAX);
     }
 }
 

@@ -72,7 +72,7 @@ unsigned char opt_str(char* out, const char* key, size_t size) { return INI_OptS
 }  // namespace
 
 unsigned char read_params(const char* path, int quiet) {
-    if (!quiet) std::printf("\nReading parameter file \"%s\"...\n", path);
+    if (!quiet) std::printf("\nReading parameter file \"%s\"...\n", path ? path : "");
 
     // An unreadable or malformed file changes neither the records nor a flag.
     const int rc = INI_ParseFile(path);

@@ -1,5 +1,6 @@
 // params_write.cpp: writing `params` and `BatchDat` as the parameter file, in
 // the one 58-line layout the program always writes.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -21,6 +22,7 @@ void text_line(std::FILE* f, const char* key, const char (&field)[N]) {
 }  // namespace
 
 int save_params(const char* path) {
+    if (!path) errno = EINVAL;
     std::FILE* f = path ? std::fopen(path, "w") : nullptr;
     if (!f) {
         crt_perror("Parameter file error:");

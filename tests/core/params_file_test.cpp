@@ -194,6 +194,11 @@ TEST_F(ParamsFile, SaveThatCannotCreateItsFileReportsAndFails) {
     EXPECT_EQ(err, expected + "\n");
     EXPECT_EQ(crt_last_error(), expected);
     EXPECT_FALSE(std::filesystem::exists("no-such-dir"));
+
+    testing::internal::CaptureStderr();
+    EXPECT_NE(save_params(nullptr), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(crt_last_error(), std::string("Parameter file error:: ") + std::strerror(EINVAL));
 }
 
 TEST_F(ParamsFile, SaveOnAFullDeviceDoesNotPassForSaved) {
@@ -353,6 +358,7 @@ TEST_F(ParamsFile, UnreadableOrMalformedFileChangesNothing) {
     };
     const Case cases[] = {
         {"missing file", "absent.ini", "", 1},
+        {"no path at all", nullptr, "", 1},
         {"malformed line", "bad.ini", "[Zelvaron]\nstart_amount = 5\nnum_sims 9\n", 2},
     };
     for (const Case& c : cases) {

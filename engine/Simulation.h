@@ -65,8 +65,17 @@ void yearly_post(YearState* state);
 // `num_results` and `summaries` still hold the previous run's outcome.
 int run_sims();
 
+// A success rate in whole percent, truncated: successes * 100 / trials, formed
+// in 64 bits so that it cannot wrap for any count; 0 when trials is 0 (and
+// at most 100, should successes ever exceed trials).
+unsigned char success_percent(uint32_t successes, uint32_t trials);
+
 // Releases `results`.
 void sims_done();
+
+// Tests only: makes sizing `results` beyond `bytes` fail as if memory had run
+// out (0, the default, means no limit).
+void sims_set_memory_limit(uint64_t bytes);
 
 // Runs every cell of the batch grid, writing "Batch.txt" in the current
 // directory, and restores `params`. Returns 0 when every cell's run succeeded,

@@ -1,0 +1,726 @@
+// main_window_test.cpp: the main window headless: its menus, every command
+// with its messages and state changes, the file choosers with injected paths,
+// and the help command.
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <cstring>
+#include <memory>
+
+#include "Simulation.h"
+#include "choosers.h"
+#include "crt.h"
+#include "gooey.h"
+#include "mainwindow.h"
+#include "msgbox.h"
+#include "paint.h"
+#include "params.h"
+
+namespace {
+
+const char* const InputErrors = "Errors in input data.  Fields in error are highlighted in red.";
+const char* const LogWarning =
+    "WARNING: Enabling logs and/or debug information\nwith more than 10 simulations will generate a\nvery large log "
+    "file";
+const char* const NeedFile = "Please load/save source data first.";
+const char* const FileErrors =
+    "Errors data file.  Please check source data. Parameters in error are highlighted in red.";
+
+// Everything a command may read or change, back to the state at start.
+void reset_state() {
+    init_params();
+    SimRun = 0;
+    srcfile[0] = '\0';
+    std::memset(Perror, 0, sizeof Perror);
+    std::memset(Berror, 0, sizeof Berror);
+    std::memset(summaries, 0, sizeof summaries);
+    std::memset(batch_results, 0, sizeof batch_results);
+    nbatchc = 1;
+    nbatchs = 1;
+    msg_clear_shown();
+    chooser_clear();
+    crt_clear_error();
+}
+
+QStringList shown_texts() {
+    QStringList texts;
+    for (const ShownMessage& m : msg_shown()) texts << m.text;
+    return texts;
+}
+
+// Every box a command shows bears the program's caption and the main window
+// as owner (the About box and the choosers' boxes are checked on their own).
+void verify_owned_boxes() {
+    for (const ShownMessage& m : msg_shown()) {
+        QCOMPARE(m.caption, QString(MainWinName));
+        QVERIFY2(m.owned, qPrintable(m.text));
+        QVERIFY(!m.question);
+    }
+}
+
+// Closes every modal dialog a command opens with its Cancel button (40067)
+// and remembers the captions, so a test knows which dialog ran.
+class DialogCanceller {
+public:
+    DialogCanceller() {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            captions_ << dlg->windowTitle();
+            if (auto* cancel = dlg->findChild<QPushButton*>("40067"))
+                cancel->click();
+            else
+                dlg->reject();
+        });
+        timer_.start();
+    }
+    QStringList captions() const { return captions_; }
+
+private:
+    QTimer timer_;
+    QStringList captions_;
+};
+
+QString write_text(const QString& path, const QByteArray& text) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return QString();
+    f.write(text);
+    return path;
+}
+
+QByteArray read_text(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString start_dir_;
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        start_dir_ = QDir::currentPath();
+        // The run log and Batch.txt are written to the current directory.
+        QVERIFY(QDir::setCurrent(dir_.path()));
+        msg_set_headless(true);
+    }
+    void cleanupTestCase() { QDir::setCurrent(start_dir_); }
+    void init() { reset_state(); }
+
+    void window_frame() {
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.windowTitle(), QString("Kestrovanda for Windows"));
+        QCOMPARE(w.frameGeometry().size(), QSize(544, 725));
+        QVERIFY(!w.windowIcon().isNull());
+        QCOMPARE(w.resultsView()->palette().color(QPalette::Window), QColor(200, 200, 200));
+        QVERIFY(w.resultsView()->autoFillBackground());
+        // The results area starts right below the menu bar.
+        QCOMPARE(w.resultsView()->mapTo(&w, QPoint(0, 0)).y(), w.menuBar()->height());
+    }
+
+    void menu_items_data() {
+        QTest::addColumn<int>("menu");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("text");
+        const struct {
+            int menu;
+            const char* title;
+            int position, id;
+            const char* text;
+        } rows[] = {
+            {0, "&File", 0, 40000, "&New Source Data"},
+            {0, "&File", 1, 40001, "&Open Source Data"},
+            {0, "&File", 2, 40002, "&Save Source Data"},
+            {0, "&File", 3, 40003, "Save Source Data &As"},
+            {0, "&File", 4, 40004, "E&xit"},
+            {1, "&Simulation", 0, 40005, "&Input/Review Source Data"},
+            {1, "&Simulation", 1, 40006, "&Run Single Simulation"},
+            {1, "&Simulation", 2, 40009, "&Save Results"},
+            {2, "&Batch", 0, 40010, "&Batch Source Information"},
+            {2, "&Batch", 1, 40011, "&Run Batch Simulation"},
+            {2, "&Batch", 2, 40012, "&Save Batch results"},
+            {3, "&Help", 0, 40007, "&Contents"},
+            {3, "&Help", 1, 40008, "&About"},
+        };
+        for (const auto& r : rows)
+            QTest::newRow(r.text) << r.menu << QString(r.title) << r.position << r.id << QString(r.text);
+    }
+
+    void menu_items() {
+        QFETCH(int, menu);
+        QFETCH(QString, title);
+        QFETCH(int, position);
+        QFETCH(int, id);
+        QFETCH(QString, text);
+        MainWindow w;
+        const QList<QAction*> menus = w.menuBar()->actions();
+        QCOMPARE(menus.size(), 4);
+        QCOMPARE(menus[menu]->text(), title);
+        const QList<QAction*> items = menus[menu]->menu()->actions();
+        QVERIFY(position < items.size());
+        QAction* item = items[position];
+        QCOMPARE(item->text(), text);
+        QCOMPARE(item->objectName(), QString::number(id));
+        // Never greyed, never ticked: a command whose conditions fail says so.
+        QVERIFY(item->isEnabled());
+        QVERIFY(!item->isCheckable());
+    }
+
+    // Choosing a menu item runs the command of its id.
+    void menu_item_runs_its_command_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("new source data") << 40000 << "Source Parameters Reset.";
+        QTest::newRow("save results") << 40009 << NeedFile;
+        QTest::newRow("save batch results") << 40012 << NeedFile;
+    }
+    void menu_item_runs_its_command() {
+        QFETCH(int, id);
+        QFETCH(QString, message);
+        MainWindow w;
+        auto* action = w.findChild<QAction*>(QString::number(id));
+        QVERIFY(action);
+        action->trigger();
+        QCOMPARE(shown_texts(), QStringList{message});
+    }
+
+    void unknown_command_data() {
+        QTest::addColumn<int>("id");
+        QTest::newRow("below the first") << 39999;
+        QTest::newRow("above the last") << 40013;
+        QTest::newRow("zero") << 0;
+        QTest::newRow("negative") << -40000;
+        QTest::newRow("a command id with a high half") << (0x10000 + 40000);
+    }
+    void unknown_command() {
+        QFETCH(int, id);
+        MainWindow w;
+        SimRun = 1;
+        std::strcpy(srcfile, "/plans/retire.ini");
+        params.start_amount = 1234;
+        w.command(id);
+        QCOMPARE(shown_texts(), QStringList{"Oops, unknown menu function!"});
+        verify_owned_boxes();
+        QCOMPARE(int(SimRun), 1);
+        QCOMPARE(QString(srcfile), QString("/plans/retire.ini"));
+        QCOMPARE(params.start_amount, 1234.0f);
+        QCOMPARE(w.repaintRequests(), 0);
+    }
+
+    // The commands with dialogs or preconditions: messages in order, the
+    // display state afterwards, the repaint, and which dialog ran.
+    void commands_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<bool>("file");
+        QTest::addColumn<int>("simrun");
+        QTest::addColumn<bool>("perror");
+        QTest::addColumn<bool>("berror");
+        QTest::addColumn<bool>("logs");
+        QTest::addColumn<bool>("debug");
+        QTest::addColumn<int>("sims");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<int>("simrun_after");
+        QTest::addColumn<bool>("repaint");
+        QTest::addColumn<QString>("dialog");
+
+        const QStringList none;
+        auto row = [](const char* name) { return &QTest::newRow(name); };
+        *row("new resets the display") << 40000 << true << 1 << false << false << false << false << 500
+                                       << QStringList{"Source Parameters Reset."} << 0 << true << "";
+        *row("input cancelled still clears the display")
+            << 40005 << false << 1 << false << false << false << false << 500 << none << 0 << true << "Data Input";
+        *row("input repeats an error flag set before") << 40005 << true << 2 << true << false << false << false << 500
+                                                       << QStringList{InputErrors} << 0 << true << "Data Input";
+        *row("input: logs with 11 trials warns") << 40005 << false << 0 << false << false << true << false << 11
+                                                 << QStringList{LogWarning} << 0 << true << "Data Input";
+        *row("input: debug with 11 trials warns") << 40005 << false << 0 << false << false << false << true << 11
+                                                  << QStringList{LogWarning} << 0 << true << "Data Input";
+        *row("input: logs with 10 trials is quiet")
+            << 40005 << false << 0 << false << false << true << true << 10 << none << 0 << true << "Data Input";
+        *row("input: 11 trials without logs is quiet")
+            << 40005 << false << 0 << false << false << false << false << 11 << none << 0 << true << "Data Input";
+        *row("input: the error comes before the warning")
+            << 40005 << false << 1 << true << false << true << false << 5000 << QStringList{InputErrors, LogWarning}
+            << 0 << true << "Data Input";
+        *row("input ignores batch errors")
+            << 40005 << false << 1 << false << true << false << false << 500 << none << 0 << true << "Data Input";
+        *row("batch input cancelled clears the display") << 40010 << false << 2 << false << false << false << false
+                                                         << 500 << none << 0 << true << "Batch variations";
+        *row("batch input repeats its error flag") << 40010 << false << 2 << false << true << false << false << 500
+                                                   << QStringList{InputErrors} << 0 << true << "Batch variations";
+        *row("batch input ignores source errors and logs")
+            << 40010 << false << 1 << true << false << true << false << 5000 << none << 0 << true << "Batch variations";
+        *row("save results without a file, after a run") << 40009 << false << 1 << false << false << false << false
+                                                         << 500 << QStringList{NeedFile} << 1 << false << "";
+        *row("save results without a file or a run") << 40009 << false << 0 << false << false << false << false << 500
+                                                     << QStringList{NeedFile} << 0 << false << "";
+        *row("save results after a batch run")
+            << 40009 << true << 2 << false << false << false << false << 500
+            << QStringList{"Please run a single simulation first."} << 2 << false << "";
+        *row("save results with nothing run")
+            << 40009 << true << 0 << false << false << false << false << 500
+            << QStringList{"Please run a single simulation first."} << 0 << false << "";
+        *row("save results opens its dialog")
+            << 40009 << true << 1 << true << true << false << false << 500 << none << 1 << false << "Save Results";
+        *row("save batch results without a file") << 40012 << false << 2 << false << false << false << false << 500
+                                                  << QStringList{NeedFile} << 2 << false << "";
+        *row("save batch results after a single run")
+            << 40012 << true << 1 << false << false << false << false << 500
+            << QStringList{"Please run a batch simulation first."} << 1 << false << "";
+        *row("save batch results opens its dialog")
+            << 40012 << true << 2 << false << false << false << false << 500 << none << 2 << false << "Save Results";
+    }
+
+    void commands() {
+        QFETCH(int, id);
+        QFETCH(bool, file);
+        QFETCH(int, simrun);
+        QFETCH(bool, perror);
+        QFETCH(bool, berror);
+        QFETCH(bool, logs);
+        QFETCH(bool, debug);
+        QFETCH(int, sims);
+        QFETCH(QStringList, messages);
+        QFETCH(int, simrun_after);
+        QFETCH(bool, repaint);
+        QFETCH(QString, dialog);
+
+        MainWindow w;
+        if (file) std::strcpy(srcfile, qPrintable(path("plan.ini")));
+        SimRun = static_cast<unsigned char>(simrun);
+        Perror[0] = perror;
+        Berror[0] = berror;
+        params.logs = logs;
+        params.debug = debug;
+        params.num_sims = uint32_t(sims);
+        const QByteArray file_before = srcfile;
+
+        DialogCanceller canceller;
+        w.command(id);
+
+        QCOMPARE(shown_texts(), messages);
+        verify_owned_boxes();
+        QCOMPARE(int(SimRun), simrun_after);
+        QCOMPARE(w.repaintRequests(), repaint ? 1 : 0);
+        QVERIFY2(dialog.isEmpty() ? canceller.captions().isEmpty() : true, qPrintable(canceller.captions().join(", ")));
+        QCOMPARE(QByteArray(srcfile), file_before);
+        // The dialogs report flags but never clear them on Cancel.
+        QCOMPARE(bool(Perror[0]), perror);
+        QCOMPARE(bool(Berror[0]), berror);
+    }
+
+    void new_source_data_keeps_file_and_flags() {
+        MainWindow w;
+        std::strcpy(srcfile, "/plans/retire.ini");
+        Perror[0] = Perror[1] = 1;
+        Berror[0] = Berror[6] = 1;
+        params.start_amount = 5;
+        params.num_sims = 7;
+        std::strcpy(params.cat1_expense_name, "Food");
+        BatchDat.BothSSIs = true;
+        w.command(40000);
+        QCOMPARE(QString(srcfile), QString("/plans/retire.ini"));
+        QCOMPARE(int(Perror[0]) + int(Perror[1]) + int(Berror[0]) + int(Berror[6]), 4);
+        QCOMPARE(params.start_amount, 100.0f);
+        QCOMPARE(params.num_sims, 500u);
+        QCOMPARE(QString(params.cat1_expense_name), QString());
+        QVERIFY(!BatchDat.BothSSIs);
+    }
+
+    void save_source_data_writes_the_current_file() {
+        MainWindow w;
+        const QString plan = write_text(path("current.ini"), "old contents\n");
+        QVERIFY(!plan.isEmpty());
+        std::strcpy(srcfile, qPrintable(plan));
+        params.start_amount = 765432;
+        SimRun = 1;
+        w.command(40002);
+        QVERIFY(chooser_requests().empty());
+        QVERIFY(msg_shown().empty());  // no question before overwriting it
+        QCOMPARE(int(SimRun), 1);
+        QCOMPARE(w.repaintRequests(), 0);
+        // Read back: the file now holds the parameters.
+        params.start_amount = 1;
+        QCOMPARE(int(read_params(qPrintable(plan), 1)), 0);
+        QCOMPARE(params.start_amount, 765432.0f);
+    }
+
+    void new_then_save_writes_the_defaults() {
+        MainWindow w;
+        const QString plan = path("reset.ini");
+        params.start_amount = 999;
+        QCOMPARE(save_params(qPrintable(plan)), 0);
+        std::strcpy(srcfile, qPrintable(plan));
+        params.start_amount = 999;
+        w.command(40000);
+        w.command(40002);
+        params.start_amount = 1;
+        QCOMPARE(int(read_params(qPrintable(plan), 1)), 0);
+        QCOMPARE(params.start_amount, 100.0f);
+        QCOMPARE(QString(srcfile), plan);
+    }
+
+    void save_without_file_asks_for_a_name_data() {
+        QTest::addColumn<int>("id");
+        QTest::newRow("save source data") << 40002;
+        QTest::newRow("save source data as") << 40003;
+    }
+    void save_without_file_asks_for_a_name() {
+        QFETCH(int, id);
+        MainWindow w;
+        SimRun = 1;
+        params.num_sims = 321;
+        // Typed without an extension: used as typed.
+        const QString typed = path(QString("typed-%1").arg(id));
+        chooser_queue_path(typed);
+        w.command(id);
+        QCOMPARE(chooser_requests().size(), size_t(1));
+        const ChooserRequest req = chooser_requests()[0];
+        QVERIFY(req.save);
+        QCOMPARE(req.proposed, QString());
+        QCOMPARE(req.filter, QString("Data Files (*.ini)"));
+        QCOMPARE(QString(srcfile), typed);
+        QVERIFY(QFile::exists(typed));
+        QVERIFY(!QFile::exists(typed + ".ini"));
+        QVERIFY(msg_shown().empty());
+        QCOMPARE(int(SimRun), 1);
+        QCOMPARE(w.repaintRequests(), 0);
+        params.num_sims = 1;
+        QCOMPARE(int(read_params(qPrintable(typed), 1)), 0);
+        QCOMPARE(params.num_sims, 321u);
+    }
+
+    // Save As proposes the current file and asks before replacing any
+    // other existing file.
+    void save_as_data() {
+        QTest::addColumn<QString>("target");  // the file chosen, in the test folder
+        QTest::addColumn<bool>("exists");     // it holds a file beforehand
+        QTest::addColumn<int>("answer");      // -1 no question expected, 0 no, 1 yes
+        QTest::addColumn<bool>("written");
+        QTest::newRow("a new name") << "retire2" << false << -1 << true;
+        QTest::newRow("the current file itself") << "current.ini" << true << -1 << true;
+        QTest::newRow("another file, replace it") << "other.ini" << true << 1 << true;
+        QTest::newRow("another file, keep it") << "other.ini" << true << 0 << false;
+        QTest::newRow("cancelled") << "" << false << -1 << false;
+    }
+    void save_as() {
+        QFETCH(QString, target);
+        QFETCH(bool, exists);
+        QFETCH(int, answer);
+        QFETCH(bool, written);
+        QTemporaryDir folder;  // a fresh folder for every row
+        QVERIFY(folder.isValid());
+        MainWindow w;
+        const QString current = write_text(folder.filePath("current.ini"), "current\n");
+        std::strcpy(srcfile, qPrintable(current));
+        const QString chosen = target.isEmpty() ? QString() : folder.filePath(target);
+        if (exists && chosen != current) write_text(chosen, "other\n");
+        params.start_year = 2044;
+        SimRun = 2;
+        chooser_queue_path(chosen);
+        if (answer >= 0) msg_queue_answer(answer == 1);
+
+        w.command(40003);
+
+        QCOMPARE(chooser_requests().size(), size_t(1));
+        QCOMPARE(chooser_requests()[0].proposed, current);
+        QVERIFY(chooser_requests()[0].save);
+        if (answer >= 0) {
+            QCOMPARE(msg_shown().size(), size_t(1));
+            QVERIFY(msg_shown()[0].question);
+            QCOMPARE(msg_shown()[0].caption, QString(MainWinName));
+            QCOMPARE(msg_shown()[0].text, QString("\"%1\" already exists.\nDo you want to replace it?").arg(chosen));
+        } else {
+            QVERIFY(msg_shown().empty());
+        }
+        QCOMPARE(QString(srcfile), written ? chosen : current);
+        if (written) {
+            params.start_year = 1;
+            QCOMPARE(int(read_params(qPrintable(chosen), 1)), 0);
+            QCOMPARE(params.start_year, 2044u);
+        } else if (!chosen.isEmpty()) {
+            QCOMPARE(read_text(chosen), QByteArray("other\n"));
+        }
+        QCOMPARE(int(SimRun), 2);
+    }
+
+    // A file that cannot be written is reported (the message the file writer
+    // leaves on standard error is shown too) and still becomes current.
+    void save_failure_is_shown() {
+        MainWindow w;
+        const QString chosen = path("no-such-folder/plan.ini");
+        chooser_queue_path(chosen);
+        w.command(40003);
+        // The file writer's own description follows the program's sentence.
+        QCOMPARE(shown_texts().size(), 1);
+        QVERIFY2(QRegularExpression(QString("^The parameters could not be saved to \"%1\"\\.\n"
+                                            "Parameter file error:+ No such file or directory$")
+                                        .arg(QRegularExpression::escape(chosen)))
+                     .match(shown_texts()[0])
+                     .hasMatch(),
+                 qPrintable(shown_texts()[0]));
+        QCOMPARE(QString(srcfile), chosen);
+        msg_clear_shown();
+        w.command(40002);
+        QCOMPARE(shown_texts().size(), 1);
+        QVERIFY(shown_texts()[0].startsWith("The parameters could not be saved to"));
+    }
+
+    void open_source_data_data() {
+        QTest::addColumn<QByteArray>("contents");  // "<none>": no such file
+        QTest::addColumn<bool>("becomes_current");
+        QTest::addColumn<QString>("message");  // %1: the chosen path
+        QTest::addColumn<float>("start_amount");
+        QTest::newRow("a good file") << QByteArray("[Zelvaron]\nstart_amount = 250000\nnum_sims = 40\n") << true << ""
+                                     << 250000.0f;
+        QTest::newRow("a value in error")
+            << QByteArray("[Zelvaron]\nstart_amount = 12x\n") << true << FileErrors << 12.0f;
+        QTest::newRow("an expense minimum above its maximum")
+            << QByteArray("[Zelvaron]\ncat2_expense_amount_min = 5000\ncat2_expense_amount_max = 4000\n") << true
+            << FileErrors << 100.0f;
+        QTest::newRow("a malformed line")
+            << QByteArray("[Zelvaron]\nstart_amount = 5\n# fine\nno equals sign here\n") << false
+            << "The parameter file \"%1\" holds a malformed line (line 4).\nThe parameters and the current file are "
+               "unchanged."
+            << 100.0f;
+        QTest::newRow("no such file")
+            << QByteArray("<none>") << false
+            << "Cannot open the parameter file \"%1\": No such file or directory.\nThe parameters and the current "
+               "file are unchanged."
+            << 100.0f;
+    }
+
+    void open_source_data() {
+        QFETCH(QByteArray, contents);
+        QFETCH(bool, becomes_current);
+        QFETCH(QString, message);
+        QFETCH(float, start_amount);
+        MainWindow w;
+        const QString chosen = path(QString("open-%1.ini").arg(QTest::currentDataTag()).replace(' ', '-'));
+        QFile::remove(chosen);
+        if (contents != "<none>") QVERIFY(!write_text(chosen, contents).isEmpty());
+        std::strcpy(srcfile, "/plans/before.ini");
+        SimRun = 1;
+        chooser_queue_path(chosen);
+
+        w.command(40001);
+
+        QCOMPARE(chooser_requests().size(), size_t(1));
+        QVERIFY(!chooser_requests()[0].save);
+        QCOMPARE(chooser_requests()[0].filter, QString("Data Files (*.ini)"));
+        QCOMPARE(chooser_requests()[0].proposed, QString());
+        QCOMPARE(QString(srcfile), becomes_current ? chosen : QString("/plans/before.ini"));
+        QCOMPARE(params.start_amount, start_amount);
+        QCOMPARE(shown_texts(), message.isEmpty() ? QStringList() : QStringList{message.arg(chosen)});
+        for (const ShownMessage& m : msg_shown()) {
+            QCOMPARE(m.caption, QString(MainWinName));
+            QVERIFY(!m.owned);  // the chooser and its messages have no owner
+        }
+        QCOMPARE(int(SimRun), 0);
+        QCOMPARE(w.repaintRequests(), 1);
+    }
+
+    void open_cancelled_changes_nothing_but_the_display() {
+        MainWindow w;
+        std::strcpy(srcfile, "/plans/before.ini");
+        params.start_amount = 4321;
+        Perror[0] = 1;
+        SimRun = 2;
+        chooser_queue_path(QString());
+        w.command(40001);
+        QCOMPARE(QString(srcfile), QString("/plans/before.ini"));
+        QCOMPARE(params.start_amount, 4321.0f);
+        QCOMPARE(int(Perror[0]), 1);
+        QVERIFY(msg_shown().empty());
+        QCOMPARE(int(SimRun), 0);
+        QCOMPARE(w.repaintRequests(), 1);
+    }
+
+    void too_long_a_path_is_refused() {
+        MainWindow w;
+        std::strcpy(srcfile, "/plans/before.ini");
+        const QString long_path = "/" + QString(300, 'a') + ".ini";
+        chooser_queue_path(long_path);
+        w.command(40003);
+        QCOMPARE(shown_texts(), QStringList{"The file name is too long (at most 259 characters):\n" + long_path});
+        QCOMPARE(QString(srcfile), QString("/plans/before.ini"));
+    }
+
+    void help_opens_the_document_in_the_current_directory() {
+        MainWindow w;
+        QList<QUrl> opened;
+        MainWindow::setHelpOpener([&](const QUrl& url) { opened << url; });
+        SimRun = 1;
+        w.command(40007);
+        const QString sub = path("elsewhere");
+        QVERIFY(QDir().mkpath(sub));
+        QVERIFY(QDir::setCurrent(sub));
+        w.command(40007);
+        QVERIFY(QDir::setCurrent(dir_.path()));
+        MainWindow::setHelpOpener([](const QUrl&) {});
+        QCOMPARE(opened, (QList<QUrl>{QUrl::fromLocalFile(QDir(dir_.path()).filePath("Zelvaron Help.pdf")),
+                                      QUrl::fromLocalFile(QDir(sub).filePath("Zelvaron Help.pdf"))}));
+        QVERIFY(msg_shown().empty());  // whether the viewer found it is its own business
+        QCOMPARE(int(SimRun), 1);
+        QCOMPARE(w.repaintRequests(), 0);
+    }
+
+    // The build writes the guide next to the program, where "Contents"
+    // finds it when the program is started there.
+    void help_document_is_built() {
+        const QByteArray pdf = read_text(KV_HELP_PDF);
+        QVERIFY2(pdf.startsWith("%PDF-"), KV_HELP_PDF);
+        QVERIFY(pdf.trimmed().endsWith("%%EOF"));
+    }
+
+    void about_box() {
+        MainWindow w;
+        SimRun = 2;
+        w.command(40008);
+        QCOMPARE(msg_shown().size(), size_t(1));
+        QCOMPARE(msg_shown()[0].caption, QString("About Kestrovanda"));
+        QCOMPARE(msg_shown()[0].text, QString("Tormu Windows-based Kestrovanda Simulator\n Rev 1.00"));
+        QVERIFY(!msg_shown()[0].owned);
+        QCOMPARE(int(SimRun), 2);
+    }
+
+    // With real boxes: the About box leaves the main window usable.
+    void about_box_blocks_nothing() {
+        MainWindow w;
+        w.show();
+        msg_set_headless(false);
+        w.command(40008);
+        msg_set_headless(true);
+        QMessageBox* about = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) about = box;
+        QVERIFY(about);
+        QCOMPARE(about->windowTitle(), QString("About Kestrovanda"));
+        QCOMPARE(about->parentWidget(), nullptr);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QCOMPARE(about->windowModality(), Qt::NonModal);
+        // The main window still takes commands while the box is open.
+        w.command(40000);
+        QCOMPARE(shown_texts(), QStringList{"Source Parameters Reset."});
+        about->close();
+    }
+
+    void exit_closes_the_window() {
+        MainWindow w;
+        w.show();
+        QSignalSpy closed(&w, &MainWindow::closed);
+        w.command(40004);
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!w.isVisible());
+        QVERIFY(msg_shown().empty());
+    }
+
+    // Runs with the defaults: a stash of 100, no returns, no spending, so
+    // every trial of every mode ends with 100 and succeeds.
+    void single_run() {
+        MainWindow w;
+        SimRun = 2;
+        w.command(40006);
+        QVERIFY(msg_shown().empty());
+        QCOMPARE(int(SimRun), 1);
+        QCOMPARE(w.repaintRequests(), 1);
+        const std::vector<DrawOp> drawn = results_drawing();
+        QCOMPARE(drawn.size(), size_t(4));
+        QCOMPARE(drawn[1].text, std::string("Mode 0:   500 of   500 successes for 100% success rate."));
+    }
+
+    // A run that fails says so; the reason the engine wrote to standard
+    // error comes first.
+    void failed_runs_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<bool>("logs");  // the run log cannot be created
+        QTest::addColumn<int>("sims");
+        QTest::addColumn<QString>("reason");  // how the engine's description begins
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("simrun_after");
+        QTest::newRow("a run of no trials") << 40006 << false << 0 << "Simulation error"
+                                            << "Simulation Errors!" << 2;
+        QTest::newRow("no run log") << 40006 << true << 5 << "Debug file error"
+                                    << "Simulation Errors!" << 2;
+        QTest::newRow("a batch of no trials") << 40011 << false << 0 << "Simulation error"
+                                              << "Batch Run Simulation Errors!" << 1;
+        QTest::newRow("a batch without a run log") << 40011 << true << 5 << "Debug file error"
+                                                   << "Batch Run Simulation Errors!" << 1;
+    }
+    void failed_runs() {
+        QFETCH(int, id);
+        QFETCH(bool, logs);
+        QFETCH(int, sims);
+        QFETCH(QString, reason);
+        QFETCH(QString, message);
+        QFETCH(int, simrun_after);
+        // A folder where the run log should go: it cannot be created.
+        QVERIFY(QDir(dir_.path()).mkpath("Debug.txt"));
+        MainWindow w;
+        SimRun = static_cast<unsigned char>(simrun_after);
+        summaries[0].successes = 77;
+        params.logs = logs;
+        params.num_sims = uint32_t(sims);
+        w.command(id);
+        QVERIFY(QDir(path("Debug.txt")).removeRecursively());
+        QCOMPARE(shown_texts(), (QStringList{QString::fromLocal8Bit(crt_last_error()), message}));
+        QVERIFY2(shown_texts()[0].startsWith(reason), qPrintable(shown_texts()[0]));
+        verify_owned_boxes();
+        QCOMPARE(int(SimRun), simrun_after);
+        QCOMPARE(w.repaintRequests(), 0);
+        if (id == 40006) QCOMPARE(summaries[0].successes, 77u);
+    }
+
+    void batch_run() {
+        MainWindow w;
+        BatchDat.Batch_Stash0 = BatchDat.Batch_Stash1 = BatchDat.Batch_Stash2 = 100;
+        BatchDat.Batch_Stash3 = BatchDat.Batch_Stash4 = 100;
+        params.num_sims = 20;
+        SimRun = 1;
+        w.command(40011);
+        QVERIFY(msg_shown().empty());
+        QCOMPARE(int(SimRun), 2);
+        QCOMPARE(w.repaintRequests(), 1);
+        QCOMPARE(QString(batch_results[0].label), QString("Retire in 2028, Age 63, CPI  0.00%, -SSI"));
+        QVERIFY(QFile::exists(path("Batch.txt")));
+    }
+
+    // Batch.txt that cannot be created does not stop the grid, but the user
+    // is told.
+    void batch_without_batch_file() {
+        QFile::remove(path("Batch.txt"));
+        QVERIFY(QDir(dir_.path()).mkpath("Batch.txt"));
+        MainWindow w;
+        params.num_sims = 10;
+        w.command(40011);
+        QVERIFY(QDir(path("Batch.txt")).removeRecursively());
+        QCOMPARE(shown_texts(), QStringList{QString::fromLocal8Bit(crt_last_error())});
+        QVERIFY2(shown_texts()[0].startsWith("Batch file error"), qPrintable(shown_texts()[0]));
+        QCOMPARE(int(SimRun), 2);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

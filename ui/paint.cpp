@@ -36,13 +36,13 @@ void single_run(std::vector<DrawOp>& ops) {
     for (int m = 0; m < 3; ++m) {
         const uint32_t successes = summaries[m].successes;
         const uint32_t sims = params.num_sims;
-        // Whole percent, truncated. Widened so that a count above 42,949,672
-        // cannot wrap around; a run of no trials has no rate and shows 0.
-        const unsigned long long rate = sims == 0 ? 0 : (unsigned long long)successes * 100 / sims;
+        // Whole percent, truncated, formed without wrapping around; a run of
+        // no trials has no rate and shows 0.
+        const unsigned rate = success_percent(successes, sims);
         char line[96];
-        std::snprintf(line, sizeof line, "Mode %d: %5u of %5u successes for %3llu%% success rate.", m, successes, sims,
+        std::snprintf(line, sizeof line, "Mode %d: %5u of %5u successes for %3u%% success rate.", m, successes, sims,
                       rate);
-        ops.push_back(text_op(50, 62 + 20 * m, line, rate > 79 ? RGB_GREEN : RGB_RED));
+        ops.push_back(text_op(50, 62 + 20 * m, line, rate_colour(rate)));
     }
 }
 

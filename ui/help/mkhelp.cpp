@@ -1,11 +1,15 @@
 // mkhelp.cpp: turns the user guide (HTML) into the PDF that "Contents" in the
 // Help menu opens. Run at build time: mkhelp guide.html "Zelvaron Help.pdf".
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QTextDocument>
+#include <QUrl>
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -22,6 +26,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     QTextDocument doc;
+    // Pictures are PNG files beside the guide, named without a folder.
+    const QDir folder = QFileInfo(in).absoluteDir();
+    for (const QString& name : folder.entryList({"*.png"}, QDir::Files))
+        doc.addResource(QTextDocument::ImageResource, QUrl(name), QImage(folder.filePath(name)));
     doc.setHtml(QString::fromUtf8(in.readAll()));
 
     QPdfWriter pdf(QString::fromLocal8Bit(argv[2]));

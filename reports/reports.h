@@ -7,16 +7,20 @@
 
 #include "Simulation.h"
 
-// The trial listing (with detail_summary) and the three percentile tables.
-// Sorts `results` in place.
+// The trial listing (with detail_summary) and the three percentile tables of
+// the params.num_sims elements of `results`, which it sorts in place.
 void report_percentile(SimResult* results, FILE* stream);
 
-// Fills the medians that are not yet known and writes the three mode blocks.
+// Fills the medians that are not yet known (median_known false: sorts
+// `results` by each mode's estate) and writes the three mode blocks.
 void report_summaries(ModeSummary* summaries, SimResult* results, FILE* stream);
 
 // With `histogram` set: the histogram spread into `stream` and the spreadsheet
 // file at `csv_path`. Returns 0, or 1 when the spreadsheet file cannot be
-// created ("report file error:" reported through crt_perror).
+// created or written ("report file error:" reported through crt_perror).
+// Reads params.num_sims elements of `results`; an end estate equal to the top
+// of the range is counted in the last bucket, and when every end estate is the
+// same the range is widened to 1000 above it.
 int report_histogram(ModeSummary* summaries, SimResult* results, FILE* stream, const char* csv_path);
 
 // The folder of `srcfile`: everything before its last path separator (found at
@@ -27,7 +31,12 @@ void folder_of(const char* srcfile, char* folder);
 // OK does: into the folder of `srcfile`, the summary report `SummaryFile`
 // (source information, percentiles, histogram spread, mode summaries) and,
 // with `histogram` set, the spreadsheet file `HistogramFile`.
-// Returns 0 on success; 1 when a full path would exceed 259 characters (nothing
-// is written); 2 when a file cannot be created ("report file error:" through
-// crt_perror). The message is also kept by crt_last_error().
+// A parameter file named without a folder has its reports in the current
+// directory. `results` must hold the current run of params.num_sims trials.
+// Returns 0 on success; 1 when the reports are refused and nothing is written:
+// a full path would exceed 259 characters, no current results of num_sims
+// trials are in memory, or the histogram would overwrite the summary (a clear
+// message through crt_error); 2 when a file cannot be created or written
+// ("report file error:" through crt_perror). The message is also kept by
+// crt_last_error().
 int save_results(const char* srcfile);

@@ -1,0 +1,176 @@
+// reports.cpp: the summary report's trial listing, percentile tables, mode
+// summaries and histogram spread, and the histogram file for a spreadsheet.
+#include "reports.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+#include "crt.h"
+#include "params.h"
+#include "sorts.h"
+#include "util.h"
+
+namespace {
+
+const char* const MODE_NAME[3] = {"normal", "integrated", "cache"};
+
+constexpr int BUCKETS = 100;
+
+// A double stored as a 32-bit float; a finite value beyond the float range
+// becomes the largest float of its sign rather than an undefined conversion.
+float to_float(double d) {
+    if (d > FLT_MAX) return FLT_MAX;
+    if (d < -FLT_MAX) return -FLT_MAX;
+    return float(d);
+}
+
+// The bucket of an end estate: the integer part of (v - lo) / (hi - lo) * 100.
+// An estate equal to hi would give 100, one past the last bucket: it is counted
+// in the last bucket, so each mode's row still adds up to the number of trials.
+// Anything outside the range (or not a number) is held to the nearest end
+// rather than converted out of range.
+int bucket_of(float v, float lo, float hi) {
+    double x = (double(v) - lo) / (double(hi) - lo) * 100.0;
+    if (!(x >= 0.0)) return 0;
+    if (x >= BUCKETS - 1) return BUCKETS - 1;
+    return int(x);
+}
+
+// Lower edge of bucket b (b = 100 gives the top of the range).
+double edge_of(int b, float lo, float hi) { return double(lo) + (double(hi) - lo) * b / 100.0; }
+
+}  // namespace
+
+void report_percentile(SimResult* results, FILE* stream) {
+    const uint32_t n = params.num_sims;
+    char text[3][16];
+
+    // The rows of the tables: the trial at n * p / 10 of each mode's ordering
+    // (p = 1..9). Only the listing needs the whole order; the tables need just
+    // these nine places, which a selection fills as a sort would.
+    uint32_t rows[9];
+    for (uint32_t p = 1; p <= 9; ++p) rows[p - 1] = uint32_t(uint64_t(n) * p / 10);
+
+    if (!params.detail_summary) {
+        select_results(results, n, 0, rows, 9);
+    } else {
+        sort_results(results, n, 0);
+        std::fputs("Raw EOL Results for all simulations (Sorted by Mode 0 results):\n", stream);
+        std::fputs(" avg_ror       estate0       estate1       estate2\n", stream);
+        std::fputs("======== ============= ============= =============\n", stream);
+        for (uint32_t i = 0; i < n; ++i) {
+            const SimResult& r = results[i];
+            for (int m = 0; m < 3; ++m) amount_text(text[m], r.estate[m]);
+            std::fprintf(stream, "%8.4f %13s %13s %13s\n", r.avg_ror, text[0], text[1], text[2]);
+        }
+        std::fputs("\n", stream);
+    }
+
+    for (int m = 0; m < 3; ++m) {
+        if (m > 0) select_results(results, n, m, rows, 9);
+        std::fprintf(stream, "\nPercentiles (%s):\n", MODE_NAME[m]);
+        std::fprintf(stream, "percentile       RoR       estate%d\n", m);
+        std::fputs("========== ========= =============\n", stream);
+        // The rate shown is that of the trial standing at the place, not a
+        // percentile of the rates. A run of no trials has no rows.
+        for (uint32_t p = 1; n > 0 && p <= 9; ++p) {
+            const SimResult& r = results[rows[p - 1]];
+            amount_text(text[0], r.estate[m]);
+            std::fprintf(stream, "       %2u%% %8.4f%% %13s\n", p * 10, r.avg_ror, text[0]);
+        }
+        std::fputs("\n", stream);
+    }
+}
+
+void report_summaries(ModeSummary* summaries, SimResult* results, FILE* stream) {
+    const uint32_t n = params.num_sims;
+    char text[16];
+
+    // The medians are computed once per run; a later report of the same run
+    // reuses them without sorting. A median of exactly 0 is a known median.
+    bool known = summaries[0].median_known && summaries[1].median_known && summaries[2].median_known;
+    if (!known && n > 0) {
+        const uint32_t middle = n / 2;  // the upper middle one for an even count
+        for (int m = 0; m < 3; ++m) {
+            select_results(results, n, m, &middle, 1);
+            summaries[m].median = results[middle].estate[m];
+            summaries[m].median_known = true;
+        }
+    }
+
+    for (int m = 0; m < 3; ++m) {
+        const ModeSummary& s = summaries[m];
+        const uint32_t rate = n > 0 ? uint32_t(uint64_t(s.successes) * 100 / n) : 0;
+        std::fprintf(stream, "\nMode%d: %u of %u successes for %u%% success rate.\n", m, s.successes, n, rate);
+        amount_text(text, s.max);
+        std::fprintf(stream, "Max  estate and end %13s\n", text);
+        amount_text(text, s.min);
+        std::fprintf(stream, "Min  estate and end %13s\n", text);
+        amount_text(text, s.avg);
+        std::fprintf(stream, "Avg  estate and end %13s\n", text);
+        // "Mean" is the report's long-standing label for the median.
+        amount_text(text, s.median);
+        std::fprintf(stream, "Mean estate and end %13s\n", text);
+    }
+}
+
+int report_histogram(ModeSummary* summaries, SimResult* results, FILE* stream, const char* csv_path) {
+    if (!params.histogram) return 0;
+    const uint32_t n = params.num_sims;
+    int32_t count[3][BUCKETS] = {};
+
+    // One range for all three modes, out to whole thousands.
+    float lowest = summaries[0].min, highest = summaries[0].max;
+    for (int m = 1; m < 3; ++m) {
+        if (summaries[m].min < lowest) lowest = summaries[m].min;
+        if (summaries[m].max > highest) highest = summaries[m].max;
+    }
+    const float lo = to_float(std::floor(double(lowest) / 1000.0) * 1000.0);
+    float hi = to_float(std::ceil(double(highest) / 1000.0) * 1000.0);
+    if (!(hi > lo)) {
+        // Every end estate is the same whole thousand: a range of 1000 above it
+        // puts them all in the first bucket instead of dividing by zero.
+        hi = to_float(double(lo) + 1000.0);
+        if (!(hi > lo)) hi = std::nextafter(lo, INFINITY);
+    }
+
+    for (uint32_t i = 0; i < n; ++i)
+        for (int m = 0; m < 3; ++m) ++count[m][bucket_of(results[i].estate[m], lo, hi)];
+
+    char from[16], to[16];
+    std::fputs("\n100-point histogram spread\n", stream);
+    std::fputs("         from              to mode0 mode1 mode2\n", stream);
+    std::fputs("=============   ============= ===== ===== =====\n", stream);
+    for (int b = 0; b < BUCKETS; ++b) {
+        amount_text(from, edge_of(b, lo, hi));
+        amount_text(to, edge_of(b + 1, lo, hi));
+        std::fprintf(stream, "%13s - %13s  ", from, to);
+        for (int m = 0; m < 3; ++m) std::fprintf(stream, "%4d  ", count[m][b]);
+        std::fputs("\n", stream);
+    }
+
+    FILE* csv = std::fopen(csv_path, "w");
+    if (csv == nullptr) {
+        crt_perror("report file error");
+        return 1;
+    }
+    // The spreadsheet numbers the modes from 1.
+    std::fputs("100-point histogram for a spreadsheet\n", csv);
+    std::fputs("Making a histogram is left up to you! :)\n", csv);
+    std::fputs("from,to,mode1,mode2,mode3\n", csv);
+    for (int b = 0; b < BUCKETS; ++b) {
+        std::fprintf(csv, "%8.0f,%8.0f,", edge_of(b, lo, hi), edge_of(b + 1, lo, hi));
+        for (int m = 0; m < 3; ++m) std::fprintf(csv, "%4d,", count[m][b]);
+        std::fputs("\n", csv);
+    }
+    // A write that failed (a full disk, say) must not pass for a saved file.
+    bool failed = std::ferror(csv) != 0;
+    if (std::fclose(csv) != 0) failed = true;
+    if (failed) {
+        crt_perror("report file error");
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,117 @@
+// save_results.cpp: writes the reports of the current run into the folder of
+// the parameter file: the summary report and, when asked for, the histogram
+// file for a spreadsheet.
+#include <cstdio>
+#include <cstring>
+
+#include "crt.h"
+#include "params.h"
+#include "reports.h"
+
+namespace {
+
+constexpr size_t PATH_BUF = 260;  // a full path is at most 259 characters and a NUL
+
+// The folder and a separator, then `name`, into `path`. A parameter file named
+// without any folder lies in the current directory, and so do its reports.
+// Returns false, leaving `path` empty, when the whole would not fit.
+bool build_path(char* path, const char* folder, bool in_current_dir, const char* name) {
+    const size_t folder_len = std::strlen(folder);
+    const size_t name_len = strnlen(name, PATH_BUF);
+    const size_t total = (in_current_dir ? 0 : folder_len + 1) + name_len;
+    path[0] = '\0';
+    if (total > PATH_BUF - 1) return false;
+    if (in_current_dir) {
+        std::memcpy(path, name, name_len);
+    } else {
+        std::memcpy(path, folder, folder_len);
+        path[folder_len] = PATH_SEP;
+        std::memcpy(path + folder_len + 1, name, name_len);
+    }
+    path[total] = '\0';
+    return true;
+}
+
+bool same_path(const char* a, const char* b) {
+#ifdef _WIN32
+    return _stricmp(a, b) == 0;  // Windows file names ignore case
+#else
+    return std::strcmp(a, b) == 0;
+#endif
+}
+
+void path_too_long(const char* name) {
+    char text[400];
+    std::snprintf(text, sizeof text, "report file error: the full path of %.259s would be longer than %d characters",
+                  name, int(PATH_BUF - 1));
+    crt_error(text);
+}
+
+}  // namespace
+
+void folder_of(const char* srcfile, char* folder) {
+    const size_t len = strnlen(srcfile, PATH_BUF - 1);
+    std::memcpy(folder, srcfile, len);
+    folder[len] = '\0';
+    // The last separator at position 1 or later ends the folder; a separator
+    // only at position 0 leaves it empty.
+    for (size_t i = len; i-- > 1;) {
+        if (folder[i] == PATH_SEP) {
+            folder[i] = '\0';
+            return;
+        }
+    }
+    folder[0] = '\0';
+}
+
+int save_results(const char* srcfile) {
+    // The writers read params.num_sims elements of `results`: only the results
+    // of a run of exactly that size may be saved.
+    if (results == nullptr || num_results == 0 || num_results != params.num_sims) {
+        crt_error("report file error: there are no current results of num_sims trials; run the simulation first");
+        return 1;
+    }
+
+    char folder[PATH_BUF];
+    folder_of(srcfile, folder);
+    const bool in_current_dir = std::memchr(srcfile, PATH_SEP, strnlen(srcfile, PATH_BUF - 1)) == nullptr;
+
+    char summary_path[PATH_BUF], histogram_path[PATH_BUF];
+    if (!build_path(summary_path, folder, in_current_dir, params.SummaryFile)) {
+        path_too_long(params.SummaryFile);
+        return 1;
+    }
+    // The histogram path matters only when the histogram is written.
+    if (!build_path(histogram_path, folder, in_current_dir, params.HistogramFile) && params.histogram) {
+        path_too_long(params.HistogramFile);
+        return 1;
+    }
+    if (params.histogram && same_path(summary_path, histogram_path)) {
+        crt_error("report file error: the summary and the histogram file have the same name");
+        return 1;
+    }
+
+    FILE* stream = std::fopen(summary_path, "w");
+    if (stream == nullptr) {
+        crt_perror("report file error");
+        return 2;
+    }
+    write_params(stream);
+    report_percentile(results, stream);
+    if (report_histogram(summaries, results, stream, histogram_path) != 0) {
+        // The summary keeps what was written up to the spread; the error is
+        // already reported.
+        std::fclose(stream);
+        return 2;
+    }
+    report_summaries(summaries, results, stream);
+
+    // A write that failed (a full disk, say) must not pass for a saved report.
+    bool failed = std::ferror(stream) != 0;
+    if (std::fclose(stream) != 0) failed = true;
+    if (failed) {
+        crt_perror("report file error");
+        return 2;
+    }
+    return 0;
+}

@@ -1,0 +1,252 @@
+// reports_save_test.cpp: saving the reports of the current run next to the
+// parameter file: the folder, the two paths, the sections and the errors.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "crt.h"
+#include "reports.h"
+#include "reports_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A path written with '/' in the platform's own separator.
+std::string native(std::string path) {
+    for (char& c : path)
+        if (c == '/') c = PATH_SEP;
+    return path;
+}
+
+class SaveResults : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        init_params();
+        crt_clear_error();
+        run_ = make_run(FIVE_TRIALS);
+        install_run(run_);
+    }
+    void TearDown() override {
+        results = nullptr;
+        num_results = 0;
+        init_params();
+        TempDirTest::TearDown();
+    }
+    std::string plan() const { return (dir_ / "plan.ini").string(); }
+    std::vector<SimResult> run_;
+};
+
+}  // namespace
+
+TEST(FolderOf, CutsAtTheLastSeparator) {
+    struct Case {
+        const char* srcfile;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"C:/plans/retire.ini", "C:/plans"},
+        {"C:/retire.ini", "C:"},
+        {"/home/ann/plans/retire.ini", "/home/ann/plans"},
+        {"plans/retire.ini", "plans"},
+        {"/retire.ini", ""},  // the only separator at position 0
+        {"retire.ini", ""},
+        {"", ""},
+        {"/plans/", "/plans"},
+        {"//retire.ini", "/"},
+    };
+    for (const Case& c : cases) {
+        const std::string src = native(c.srcfile);
+        SCOPED_TRACE(src);
+        char folder[260];
+        std::memset(folder, '#', sizeof folder);
+        folder_of(src.c_str(), folder);
+        EXPECT_STREQ(folder, native(c.folder).c_str());
+    }
+}
+
+// A srcfile longer than the buffer is cut to 259 characters first.
+TEST(FolderOf, StaysInsideItsBuffer) {
+    const std::string src = native("/" + std::string(300, 'a') + "/plan.ini");
+    char folder[260];
+    folder_of(src.c_str(), folder);
+    EXPECT_STREQ(folder, "");
+    const std::string src2 = native("/" + std::string(250, 'b') + "/" + std::string(100, 'c'));
+    folder_of(src2.c_str(), folder);
+    EXPECT_EQ(std::string(folder), native("/" + std::string(250, 'b')));
+}
+
+TEST_F(SaveResults, WholeSummaryAndHistogramBesideThePlan) {
+    params.detail_summary = true;
+    params.histogram = true;
+    EXPECT_EQ(save_results(plan().c_str()), 0) << crt_last_error();
+    EXPECT_EQ(read_file(dir_ / "Summary.txt"), expected_report("summary_5_full.txt"));
+    EXPECT_EQ(read_file(dir_ / "Histogram.csv"), expected_report("histogram_5.csv"));
+    EXPECT_STREQ(crt_last_error(), "");
+
+    // Saving the same run again writes the same report.
+    fs::remove(dir_ / "Summary.txt");
+    EXPECT_EQ(save_results(plan().c_str()), 0);
+    EXPECT_EQ(read_file(dir_ / "Summary.txt"), expected_report("summary_5_full.txt"));
+}
+
+TEST_F(SaveResults, WithoutDetailOrHistogram) {
+    run_ = make_run(FOUR_TRIALS);
+    install_run(run_);
+    write_file(dir_ / "Histogram.csv", "old content\n");
+    EXPECT_EQ(save_results(plan().c_str()), 0);
+    EXPECT_EQ(read_file(dir_ / "Summary.txt"), expected_report("summary_4_plain.txt"));
+    EXPECT_EQ(read_file(dir_ / "Histogram.csv"), "old content\n");
+}
+
+TEST_F(SaveResults, PathsWithAndWithoutAFolder) {
+    fs::create_directories(dir_ / "sub");
+    struct Case {
+        const char* what;
+        std::string srcfile;
+        fs::path folder;
+    };
+    const Case cases[] = {
+        {"plan in a folder", (dir_ / "sub" / "retire.ini").string(), dir_ / "sub"},
+        {"relative folder", native("sub/retire.ini"), dir_ / "sub"},
+        {"plan in the current directory", "retire.ini", dir_},
+    };
+    params.histogram = true;
+    std::strcpy(params.SummaryFile, "out.txt");
+    std::strcpy(params.HistogramFile, "out.csv");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir_ / "out.txt");
+        fs::remove(dir_ / "out.csv");
+        fs::remove(dir_ / "sub" / "out.txt");
+        fs::remove(dir_ / "sub" / "out.csv");
+        install_run(run_);
+        EXPECT_EQ(save_results(c.srcfile.c_str()), 0) << crt_last_error();
+        EXPECT_TRUE(fs::exists(c.folder / "out.txt"));
+        EXPECT_EQ(read_file(c.folder / "out.csv"), expected_report("histogram_5.csv"));
+    }
+}
+
+// A full path is at most 259 characters: one more is refused before any file
+// is touched; exactly 259 is tried (and here fails only because the folder
+// does not exist).
+TEST_F(SaveResults, FullPathLengthLimit) {
+    const std::string folder = (dir_ / "missing").string();
+    const std::string srcfile = folder + PATH_SEP + "plan.ini";
+    const size_t room = 259 - folder.size() - 1;  // characters left for a file name
+    ASSERT_GT(room, 20u);
+    struct Case {
+        const char* what;
+        size_t summary_len, histogram_len;
+        bool histogram;
+        int result;
+    };
+    const Case cases[] = {
+        {"summary path of 259", room, 5, true, 2},
+        {"summary path of 260", room + 1, 5, true, 1},
+        {"histogram path of 260", 5, room + 1, true, 1},
+        {"histogram path of 260, histogram off", 5, room + 1, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        install_run(run_);
+        params.histogram = c.histogram;
+        std::strcpy(params.SummaryFile, std::string(c.summary_len, 's').c_str());
+        std::strcpy(params.HistogramFile, std::string(c.histogram_len, 'h').c_str());
+        crt_clear_error();
+        EXPECT_EQ(save_results(srcfile.c_str()), c.result);
+        const std::string message = crt_last_error();
+        if (c.result == 1) {
+            const std::string name = c.summary_len > room ? params.SummaryFile : params.HistogramFile;
+            EXPECT_EQ(message, "report file error: the full path of " + name + " would be longer than 259 characters");
+        } else {
+            EXPECT_EQ(message, std::string("report file error: ") + std::strerror(ENOENT));
+        }
+    }
+    // A long name in the current directory fits where it would not beside a folder.
+    std::strcpy(params.SummaryFile, std::string(250, 'n').c_str());
+    params.histogram = false;
+    EXPECT_EQ(save_results("plan.ini"), 0) << crt_last_error();
+    EXPECT_TRUE(fs::exists(dir_ / std::string(250, 'n')));
+}
+
+TEST_F(SaveResults, FilesThatCannotBeCreated) {
+    struct Case {
+        const char* what;
+        std::string srcfile;
+        const char* summary;
+        const char* histogram;
+        int error;
+    };
+    const Case cases[] = {
+        {"folder missing", (dir_ / "missing" / "plan.ini").string(), "Summary.txt", "Histogram.csv", ENOENT},
+        {"empty summary name: the folder itself", plan(), "", "Histogram.csv", EISDIR},
+        {"empty summary name, no folder", "plan.ini", "", "Histogram.csv", ENOENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        install_run(run_);
+        params.histogram = true;
+        std::strcpy(params.SummaryFile, c.summary);
+        std::strcpy(params.HistogramFile, c.histogram);
+        crt_clear_error();
+        EXPECT_EQ(save_results(c.srcfile.c_str()), 2);
+        EXPECT_EQ(std::string(crt_last_error()), std::string("report file error: ") + std::strerror(c.error));
+        EXPECT_FALSE(fs::exists(dir_ / "Histogram.csv"));
+    }
+}
+
+// The histogram file fails after the summary was begun: the summary keeps the
+// sections up to the spread and has no mode blocks.
+TEST_F(SaveResults, HistogramFileCannotBeCreated) {
+    params.detail_summary = true;
+    params.histogram = true;
+    fs::create_directories(dir_ / "Histogram.csv");  // a folder stands where the file would go
+    EXPECT_EQ(save_results(plan().c_str()), 2);
+    EXPECT_EQ(std::string(crt_last_error()), std::string("report file error: ") + std::strerror(EISDIR));
+    const std::string full = expected_report("summary_5_full.txt");
+    const std::string summary = read_file(dir_ / "Summary.txt");
+    EXPECT_EQ(summary, full.substr(0, full.find("\nMode0:")));
+}
+
+TEST_F(SaveResults, RefusedWithoutMatchingResults) {
+    struct Case {
+        const char* what;
+        SimResult* array;
+        uint32_t count, num_sims;
+    };
+    std::vector<SimResult> run = make_run(FIVE_TRIALS);
+    const Case cases[] = {
+        {"no run yet", nullptr, 0, 500},
+        {"num_sims changed after the run", run.data(), 5, 500},
+        {"both zero", run.data(), 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        install_run(run);
+        results = c.array;
+        num_results = c.count;
+        params.num_sims = c.num_sims;
+        crt_clear_error();
+        EXPECT_EQ(save_results(plan().c_str()), 1);
+        EXPECT_STREQ(crt_last_error(),
+                     "report file error: there are no current results of num_sims trials; run the simulation first");
+        EXPECT_FALSE(fs::exists(dir_ / "Summary.txt"));
+    }
+}
+
+TEST_F(SaveResults, HistogramMayNotOverwriteTheSummary) {
+    params.histogram = true;
+    std::strcpy(params.HistogramFile, "Summary.txt");
+    EXPECT_EQ(save_results(plan().c_str()), 1);
+    EXPECT_STREQ(crt_last_error(), "report file error: the summary and the histogram file have the same name");
+    EXPECT_FALSE(fs::exists(dir_ / "Summary.txt"));
+    // Without the histogram the same names do no harm.
+    params.histogram = false;
+    EXPECT_EQ(save_results(plan().c_str()), 0);
+}

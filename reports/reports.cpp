@@ -2,6 +2,7 @@
 // summaries and histogram spread, and the histogram file for a spreadsheet.
 #include "reports.h"
 
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -151,8 +152,9 @@ int report_histogram(ModeSummary* summaries, SimResult* results, FILE* stream, c
         std::fputs("\n", stream);
     }
 
-    FILE* csv = std::fopen(csv_path, "w");
+    FILE* csv = csv_path != nullptr ? std::fopen(csv_path, "w") : nullptr;
     if (csv == nullptr) {
+        if (csv_path == nullptr) errno = EINVAL;
         crt_perror("report file error");
         return 1;
     }

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -486,6 +487,66 @@ private slots:
         w.command(40002);
         QCOMPARE(shown_texts().size(), 1);
         QVERIFY(shown_texts()[0].startsWith("The parameters could not be saved to"));
+    }
+
+    // Without a queued path the real chooser runs: the filter, the existence
+    // rule, the proposed name and no added extension, as the user meets them.
+    void real_choosers_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<bool>("save");
+        QTest::newRow("open") << 40001 << false;
+        QTest::newRow("save as") << 40003 << true;
+    }
+    void real_choosers() {
+        QFETCH(int, id);
+        QFETCH(bool, save);
+        MainWindow w;
+        const QString current = path("proposed.ini");
+        std::strcpy(srcfile, qPrintable(current));
+        const QString typed = path("typed-plan");
+        struct Seen {
+            bool found = false;
+            QStringList filters, selected;
+            QFileDialog::FileMode mode = QFileDialog::AnyFile;
+            QFileDialog::AcceptMode accept = QFileDialog::AcceptOpen;
+            bool confirms = true;
+            QString suffix;
+        } seen;
+        QTimer poll;
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            poll.stop();
+            seen = {true,
+                    dlg->nameFilters(),
+                    dlg->selectedFiles(),
+                    dlg->fileMode(),
+                    dlg->acceptMode(),
+                    !dlg->testOption(QFileDialog::DontConfirmOverwrite),
+                    dlg->defaultSuffix()};
+            if (save) {
+                dlg->selectFile(typed);
+                QMetaObject::invokeMethod(dlg, "accept");
+            } else {
+                dlg->reject();
+            }
+        });
+        poll.start();
+        w.command(id);
+        QVERIFY(seen.found);
+        QCOMPARE(seen.filters, QStringList{"Data Files (*.ini)"});
+        QCOMPARE(seen.mode, save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        QCOMPARE(seen.accept, save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        QCOMPARE(seen.suffix, QString());
+        if (save) {
+            QVERIFY(!seen.confirms);  // asked by the program itself, only for another file
+            QCOMPARE(seen.selected, QStringList{current});
+            QCOMPARE(QString(srcfile), typed);
+            QVERIFY(QFile::exists(typed));
+        } else {
+            QCOMPARE(QString(srcfile), current);  // cancelled
+        }
     }
 
     void open_source_data_data() {

@@ -2,6 +2,7 @@
 // parameter file: the folder, the two paths, the sections and the errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -249,4 +250,40 @@ TEST_F(SaveResults, HistogramMayNotOverwriteTheSummary) {
     // Without the histogram the same names do no harm.
     params.histogram = false;
     EXPECT_EQ(save_results(plan().c_str()), 0);
+}
+
+// With the engine's own results: a run leaves the medians unknown, the save
+// fills them from the run, and a change of num_sims after the run is refused.
+TEST_F(SaveResults, AfterARealRun) {
+    results = nullptr;  // the engine owns the array it sizes
+    num_results = 0;
+    params.num_sims = 41;
+    params.mkt_return_avg1 = 6;
+    params.mkt_return_range1 = 15;
+    params.cat1_expense_amount_min = 3;
+    params.cat1_expense_amount_max = 9;
+    ASSERT_EQ(run_sims(), 0);
+    ASSERT_EQ(num_results, 41u);
+    for (const ModeSummary& s : summaries) EXPECT_FALSE(s.median_known);
+    std::vector<SimResult> run(results, results + num_results);
+
+    EXPECT_EQ(save_results(plan().c_str()), 0) << crt_last_error();
+    for (int m = 0; m < 3; ++m) {
+        SCOPED_TRACE(m);
+        std::vector<float> estates;
+        for (const SimResult& r : run) estates.push_back(r.estate[m]);
+        std::sort(estates.begin(), estates.end());
+        EXPECT_TRUE(summaries[m].median_known);
+        EXPECT_EQ(summaries[m].median, estates[20]);
+    }
+    const std::string summary = report_file(dir_ / "Summary.txt");
+    EXPECT_NE(summary.find("\nMode0: " + std::to_string(summaries[0].successes) + " of 41 successes"),
+              std::string::npos);
+
+    params.num_sims = 42;
+    EXPECT_EQ(save_results(plan().c_str()), 1);
+    ASSERT_EQ(run_sims(), 0);
+    for (const ModeSummary& s : summaries) EXPECT_FALSE(s.median_known);
+    EXPECT_EQ(save_results(plan().c_str()), 0) << crt_last_error();
+    sims_done();
 }

@@ -1,10 +1,49 @@
-// engine_bench.cpp: throughput of the simulation run, in simulated
-// trial-years per second.
+// engine_bench.cpp: throughput of the simulation run (simulated trial-years
+// per second), the faster run against the year-by-year one, the batch grid,
+// and the memory a run takes per trial.
 #include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <new>
 
 #include "Simulation.h"
 #include "crt.h"
 #include "params.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#define KV_COUNT_MEMORY 1
+#endif
+
+#ifdef KV_COUNT_MEMORY
+// The C++ allocations of the process (plan tables, thread records), counted so
+// that the memory a run takes besides `results` can be reported.
+namespace {
+std::atomic<long long> cxx_now{0}, cxx_peak{0};
+}
+
+// The replacements below pair malloc with free themselves.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    void* p = std::malloc(size ? size : 1);
+    if (!p) throw std::bad_alloc();
+    const long long now = cxx_now += (long long)malloc_usable_size(p);
+    long long peak = cxx_peak.load();
+    while (now > peak && !cxx_peak.compare_exchange_weak(peak, now)) {
+    }
+    return p;
+}
+void operator delete(void* p) noexcept {
+    if (!p) return;
+    cxx_now -= (long long)malloc_usable_size(p);
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+
+#endif
 
 namespace {
 
@@ -41,19 +80,108 @@ void typical_plan(uint32_t trials) {
     params.num_sims = trials;
 }
 
+constexpr double YEARS = 31;
+
+void report_rate(benchmark::State& st, double trials) {
+    st.counters["trial_years/s"] =
+        benchmark::Counter(trials * YEARS * double(st.iterations()), benchmark::Counter::kIsRate);
+}
+
+// run_sims as the program calls it (no run log: the faster way).
 void BM_RunSims(benchmark::State& st) {
     const uint32_t trials = uint32_t(st.range(0));
     typical_plan(trials);
     crt_rand_reset();
     for (auto _ : st) {
-        if (run_sims() != 0) st.SkipWithError("run_sims failed");
+        if (run_sims() != 0 || !sims_last_run_fast()) st.SkipWithError("not the fast run");
         benchmark::DoNotOptimize(summaries);
     }
-    const double years = double(params.end_age - params.start_age + 1);
-    st.counters["trial_years/s"] =
-        benchmark::Counter(double(trials) * years * double(st.iterations()), benchmark::Counter::kIsRate);
-    sims_done();
+    report_rate(st, trials);
 }
-BENCHMARK(BM_RunSims)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RunSims)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The year-by-year run that a run log takes.
+void BM_RunSimsReference(benchmark::State& st) {
+    const uint32_t trials = uint32_t(st.range(0));
+    typical_plan(trials);
+    crt_rand_reset();
+    for (auto _ : st) {
+        if (run_sims_reference() != 0) st.SkipWithError("run failed");
+        benchmark::DoNotOptimize(summaries);
+    }
+    report_rate(st, trials);
+}
+BENCHMARK(BM_RunSimsReference)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Both ways on the same 10^6 trials in one benchmark: the ratio of their times.
+void BM_FastOverReference(benchmark::State& st) {
+    const uint32_t trials = uint32_t(st.range(0));
+    typical_plan(trials);
+    double fast_s = 0, ref_s = 0;
+    for (auto _ : st) {
+        crt_rand_reset();
+        auto t0 = std::chrono::steady_clock::now();
+        if (run_sims_reference() != 0) st.SkipWithError("run failed");
+        auto t1 = std::chrono::steady_clock::now();
+        crt_rand_reset();
+        if (run_sims() != 0) st.SkipWithError("run failed");
+        auto t2 = std::chrono::steady_clock::now();
+        ref_s += std::chrono::duration<double>(t1 - t0).count();
+        fast_s += std::chrono::duration<double>(t2 - t1).count();
+    }
+    st.counters["speedup"] = ref_s / fast_s;
+    st.counters["fast_trial_years/s"] = trials * YEARS * double(st.iterations()) / fast_s;
+    st.counters["ref_trial_years/s"] = trials * YEARS * double(st.iterations()) / ref_s;
+}
+BENCHMARK(BM_FastOverReference)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The batch grid at its largest: 20 cells of 10^4 trials each.
+void BM_RunBatch20(benchmark::State& st) {
+    const uint32_t trials = uint32_t(st.range(0));
+    typical_plan(trials);
+    BatchDat.Batch_Stash0 = 800000;
+    BatchDat.Batch_Stash1 = 900000;
+    BatchDat.Batch_Stash2 = 1000000;
+    BatchDat.Batch_Stash3 = 1100000;
+    BatchDat.Batch_Stash4 = 1200000;
+    BatchDat.AltCPI = 4;
+    BatchDat.UseAltCPI1 = true;
+    BatchDat.BothSSIs = true;
+    for (auto _ : st) {
+        if (run_batch() != 0) st.SkipWithError("batch failed");
+        benchmark::DoNotOptimize(batch_results);
+    }
+    // Rows retire later and simulate fewer years: 33 + 32 + 31 + 30 + 29.
+    st.counters["trial_years/s"] = benchmark::Counter(4.0 * trials * (33 + 32 + 31 + 30 + 29) * double(st.iterations()),
+                                                      benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RunBatch20)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#ifdef KV_COUNT_MEMORY
+// Memory a run holds per trial: the results block (heap in use after the run
+// against before it, the block released first) and, for the whole run, the
+// peak of everything else it allocates.
+void BM_MemoryPerTrial(benchmark::State& st) {
+    const uint32_t trials = uint32_t(st.range(0));
+    typical_plan(trials);
+    double results_bytes = 0, other_peak = 0;
+    for (auto _ : st) {
+        sims_done();
+        const struct mallinfo2 before = mallinfo2();
+        const long long cxx_before = cxx_now.load();
+        cxx_peak = cxx_before;
+        if (run_sims() != 0) st.SkipWithError("run failed");
+        const struct mallinfo2 after = mallinfo2();
+        results_bytes = double((after.uordblks + after.hblkhd) - (before.uordblks + before.hblkhd)) -
+                        double(cxx_now.load() - cxx_before);
+        other_peak = double(cxx_peak.load() - cxx_before);
+    }
+    st.counters["results_bytes/trial"] = results_bytes / trials;
+    st.counters["other_peak_bytes"] = other_peak;
+    st.counters["peak_bytes/trial"] = (results_bytes + other_peak) / trials;
+}
+BENCHMARK(BM_MemoryPerTrial)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+#endif
 
 }  // namespace

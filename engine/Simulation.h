@@ -65,6 +65,12 @@ void yearly_post(YearState* state);
 // `num_results` and `summaries` still hold the previous run's outcome.
 int run_sims();
 
+// The same run taken year by year through run_sim, as run_sims always does
+// when logs or debug is set; without them run_sims takes a faster way to
+// exactly the same results, summaries and generator position. Same results
+// codes as run_sims. The reference the faster way is held to.
+int run_sims_reference();
+
 // A success rate in whole percent, truncated: successes * 100 / trials, formed
 // in 64 bits so that it cannot wrap for any count; 0 when trials is 0 (and
 // at most 100, should successes ever exceed trials).
@@ -76,6 +82,19 @@ void sims_done();
 // Tests only: makes sizing `results` beyond `bytes` fail as if memory had run
 // out (0, the default, means no limit).
 void sims_set_memory_limit(uint64_t bytes);
+
+// Tests only: makes a run without logs take the faster way whenever the plan
+// allows it, even when small, and share its trials over exactly `count`
+// threads (0, the default: the faster way for runs large enough to repay it,
+// on as many threads as the machine has and the work repays).
+void sims_set_threads(unsigned count);
+
+// Tests only: whether the last completed run took the faster way.
+bool sims_last_run_fast();
+
+// Tests only: false keeps the faster way to the vector instructions every
+// machine of its kind has, even where wider ones are offered (true, the default).
+void sims_allow_wide_vectors(bool allow);
 
 // Runs every cell of the batch grid, writing "Batch.txt" in the current
 // directory, and restores `params`. Returns 0 when every cell's run succeeded,

@@ -8,12 +8,23 @@
 namespace {
 uint32_t rand_state = 1;    // the runtime's state at program start
 char last_error[512] = "";  // the last message written to standard error
+}  // namespace
+
+int crt_rand() { return crt_rand_next(&rand_state); }
+
+uint32_t crt_rand_jump(uint32_t state, uint64_t draws) {
+    // A draw is the map x -> a*x + c. Compose the maps for 1, 2, 4, ... draws
+    // by squaring, and apply those that make up `draws`.
+    uint32_t a = 214013u, c = 2531011u;
+    for (uint32_t n = uint32_t(draws); n != 0; n >>= 1) {
+        if (n & 1u) state = a * state + c;
+        c = a * c + c;  // the map twice: a*(a*x + c) + c
+        a = a * a;
+    }
+    return state;
 }
 
-int crt_rand() {
-    rand_state = rand_state * 214013u + 2531011u;
-    return int((rand_state >> 16) & 0x7FFF);
-}
+void crt_rand_skip(uint64_t draws) { rand_state = crt_rand_jump(rand_state, draws); }
 
 uint32_t crt_rand_state() { return rand_state; }
 void crt_rand_set_state(uint32_t state) { rand_state = state; }

@@ -15,6 +15,18 @@ void crt_rand_set_state(uint32_t state);
 // Puts the generator back to its state at program start (tests only).
 void crt_rand_reset();
 
+// One draw of the same sequence from a private state: lets a run that splits
+// its trials over threads give each its own position in the one sequence.
+inline int crt_rand_next(uint32_t* state) {
+    *state = *state * 214013u + 2531011u;
+    return int((*state >> 16) & 0x7FFF);
+}
+// The state `draws` draws after `state`, reached in at most 32 steps (the
+// sequence repeats after 2^32 draws, so `draws` counts modulo 2^32).
+uint32_t crt_rand_jump(uint32_t state, uint64_t draws);
+// Moves the generator on by `draws` draws at once.
+void crt_rand_skip(uint64_t draws);
+
 #ifdef _WIN32
 constexpr char PATH_SEP = '\\';
 #else

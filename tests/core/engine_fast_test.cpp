@@ -1,0 +1,262 @@
+// engine_fast_test.cpp: the faster run against the year-by-year one, and the
+// generator's jump ahead that it relies on.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Simulation.h"
+#include "engine_test_support.h"
+
+namespace {
+
+TEST(CrtRandJump, SameAsDrawingOneByOne) {
+    const uint32_t starts[] = {1, 0, 12345, 0xFFFFFFFFu};
+    const uint64_t counts[] = {0, 1, 2, 3, 31, 32, 1000, 65537};
+    for (uint32_t start : starts)
+        for (uint64_t count : counts) {
+            SCOPED_TRACE(::testing::Message() << "from " << start << ", " << count << " draws");
+            crt_rand_set_state(start);
+            for (uint64_t i = 0; i < count; ++i) crt_rand();
+            EXPECT_EQ(crt_rand_jump(start, count), crt_rand_state());
+            crt_rand_set_state(start);
+            crt_rand_skip(count);
+            EXPECT_EQ(crt_rand_state(), crt_rand_jump(start, count));
+        }
+}
+
+TEST(CrtRandJump, LongJumps) {
+    // The sequence repeats after 2^32 draws, and jumps add up.
+    const uint64_t period = uint64_t(1) << 32;
+    const uint64_t counts[] = {period, 3 * period, 31000000, period - 1, 987654321987ull};
+    for (uint64_t count : counts) {
+        SCOPED_TRACE(count);
+        EXPECT_EQ(crt_rand_jump(777, count), crt_rand_jump(777, count % period));
+        const uint64_t half = count / 2;
+        EXPECT_EQ(crt_rand_jump(777, count), crt_rand_jump(crt_rand_jump(777, half), count - half));
+    }
+    EXPECT_EQ(crt_rand_jump(777, period - 1) * 214013u + 2531011u, 777u);
+}
+
+TEST(CrtRand, PrivateStateFollowsTheSameSequence) {
+    uint32_t state = 1;
+    const int expected[] = {41, 18467, 6334, 26500, 19169};
+    for (int e : expected) EXPECT_EQ(crt_rand_next(&state), e);
+}
+
+// What a run leaves behind.
+struct Outcome {
+    std::vector<SimResult> results;
+    ModeSummary summaries[3];
+    uint32_t generator;
+    int rc;
+};
+
+Outcome run_from(uint32_t generator, int (*run)()) {
+    crt_rand_set_state(generator);
+    Outcome o;
+    o.rc = run();
+    o.results.assign(results, results + num_results);
+    std::memcpy(o.summaries, summaries, sizeof summaries);
+    o.generator = crt_rand_state();
+    return o;
+}
+
+// Runs the plan both ways from the same generator state and compares every bit.
+void expect_same_both_ways(uint32_t generator, bool expect_fast = true) {
+    const Outcome ref = run_from(generator, run_sims_reference);
+    ASSERT_FALSE(sims_last_run_fast());
+    const Outcome fast = run_from(generator, run_sims);
+    EXPECT_EQ(sims_last_run_fast(), expect_fast);
+    ASSERT_EQ(ref.rc, 0);
+    ASSERT_EQ(fast.rc, 0);
+    ASSERT_EQ(fast.results.size(), ref.results.size());
+    for (size_t t = 0; t < ref.results.size(); ++t) {
+        if (std::memcmp(&ref.results[t], &fast.results[t], sizeof(SimResult)) != 0) {
+            ADD_FAILURE() << "trial " << t << ": " << fast.results[t].estate[0] << " " << fast.results[t].estate[1]
+                          << " " << fast.results[t].estate[2] << " " << fast.results[t].avg_ror << " instead of "
+                          << ref.results[t].estate[0] << " " << ref.results[t].estate[1] << " "
+                          << ref.results[t].estate[2] << " " << ref.results[t].avg_ror;
+            break;
+        }
+    }
+    for (int m = 0; m < 3; ++m) {
+        SCOPED_TRACE(::testing::Message() << "mode " << m);
+        const ModeSummary &a = ref.summaries[m], &b = fast.summaries[m];
+        EXPECT_EQ(a.successes, b.successes);
+        EXPECT_EQ(std::memcmp(&a.min, &b.min, sizeof(float)), 0) << a.min << " " << b.min;
+        EXPECT_EQ(std::memcmp(&a.max, &b.max, sizeof(float)), 0) << a.max << " " << b.max;
+        EXPECT_EQ(std::memcmp(&a.avg, &b.avg, sizeof(float)), 0) << a.avg << " " << b.avg;
+        EXPECT_EQ(b.median, 0.0f);
+        EXPECT_FALSE(b.median_known);
+    }
+    EXPECT_EQ(fast.generator, ref.generator);
+}
+
+// A plan that visits every band of mode 1 and overdraws mode 2's reserve.
+void busy_plan() {
+    reset_plan();
+    params.start_amount = 600000;
+    params.end_age = 95;
+    params.mkt_return_avg1 = 6;
+    params.mkt_return_range1 = 18;
+    params.age_ror_phase2 = 75;
+    params.mkt_return_avg2 = 4.5f;
+    params.mkt_return_range2 = 9.3f;
+    params.age_ror_phase3 = 88;
+    params.mkt_return_avg3 = 2;
+    params.mkt_return_range3 = 3.7f;
+    params.cat1_expense_amount_min = 18000;
+    params.cat1_expense_amount_max = 26000;
+    params.cat1_expense_inflation = 3.1f;
+    params.cat2_expense_amount_min = 4000;
+    params.cat2_expense_amount_max = 9000;
+    params.cat2_expense_inflation = 2.2f;
+    params.cat3_expense_amount_min = 700;
+    params.cat3_expense_amount_max = 5000;
+    params.cat3_expense_inflation = 4.4f;
+    params.soc_sec_use = true;
+    params.soc_sec_age_start = 70;
+    params.soc_sec_amt = 15000;
+    params.soc_sec_inflation = 1.7f;
+    params.num_sims = 300;
+}
+
+TEST(FastRun, NamedPlans) {
+    struct Case {
+        const char* why;
+        std::function<void()> change;
+        bool fast;
+    };
+    const Case cases[] = {
+        {"every band of mode 1, overdrafts of mode 2", [] {}, true},
+        {"defaults", [] { reset_plan(); }, true},
+        {"one trial", [] { params.num_sims = 1; }, true},
+        {"one year", [] { params.end_age = params.start_age; }, true},
+        {"no year: end age one below", [] { params.end_age = params.start_age - 1; }, true},
+        {"no year: end age far below", [] { params.end_age = 3; }, true},
+        {"equal phase ages", [] { params.age_ror_phase3 = params.age_ror_phase2; }, true},
+        {"phases outside the span", [] { params.age_ror_phase2 = 40, params.age_ror_phase3 = 99; }, true},
+        {"phase 2 in the first year", [] { params.age_ror_phase2 = 65; }, true},
+        {"equal phases",
+         [] { params.mkt_return_avg2 = params.mkt_return_avg1, params.mkt_return_range2 = params.mkt_return_range1; },
+         true},
+        {"social security before the span", [] { params.soc_sec_age_start = 60; }, true},
+        {"social security after the span", [] { params.soc_sec_age_start = 96; }, true},
+        {"social security in the first year", [] { params.soc_sec_age_start = 65; }, true},
+        {"social security switched off", [] { params.soc_sec_use = false; }, true},
+        {"large social security swells mode 2's reserve", [] { params.soc_sec_amt = 90000; }, true},
+        {"no return at all", [] { params.mkt_return_range1 = params.mkt_return_range2 = params.mkt_return_range3 = 0; },
+         true},
+        {"spending far beyond the stash", [] { params.start_amount = 40000; }, true},
+        {"small estate", [] { params.start_amount = 0.4f; }, true},
+        {"least above full", [] { params.cat2_expense_amount_min = 12000; }, true},
+        {"no room between least and full",
+         [] {
+             params.cat1_expense_amount_min = params.cat1_expense_amount_max;
+             params.cat2_expense_amount_min = params.cat2_expense_amount_max;
+             params.cat3_expense_amount_min = params.cat3_expense_amount_max;
+         },
+         true},
+        {"oldest ages", [] { params.start_age = UINT32_MAX - 20, params.end_age = UINT32_MAX; }, true},
+        {"many trials", [] { params.num_sims = 20000; }, true},
+        {"many trials, no year", [] { params.num_sims = 200000, params.end_age = 60; }, true},
+        {"trials too long for the fast way", [] { params.end_age = 65 + 5000, params.num_sims = 2; }, false},
+        {"a run log takes the year-by-year way", [] { params.logs = true, params.num_sims = 3; }, false},
+        {"debug lines take the year-by-year way", [] { params.debug = true, params.num_sims = 3; }, false},
+    };
+    // Both with the widest vector instructions the machine offers and with
+    // the baseline ones.
+    for (bool wide : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.why << (wide ? "" : ", baseline vectors"));
+            busy_plan();
+            c.change();
+            sims_set_threads(3);
+            sims_allow_wide_vectors(wide);
+            expect_same_both_ways(4242, c.fast);
+            sims_set_threads(0);
+            sims_allow_wide_vectors(true);
+            if (::testing::Test::HasFailure()) return;
+        }
+}
+
+TEST(FastRun, TakenForLargeRunsOnly) {
+    struct Case {
+        uint32_t trials;
+        bool fast;
+    };
+    // 31 years a trial; the faster way starts at 150,000 simulated years.
+    const Case cases[] = {{1, false}, {500, false}, {4838, false}, {4839, true}, {30000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trials);
+        busy_plan();
+        params.num_sims = c.trials;
+        expect_same_both_ways(99, c.fast);
+    }
+}
+
+TEST(FastRun, ThreadSplits) {
+    // Each share of the trials jumps to its own place in the sequence.
+    const unsigned counts[] = {1, 2, 3, 7, 64};
+    const uint32_t trials[] = {1, 5, 63, 1000};
+    for (unsigned threads : counts)
+        for (uint32_t n : trials) {
+            SCOPED_TRACE(::testing::Message() << threads << " threads, " << n << " trials");
+            busy_plan();
+            params.num_sims = n;
+            sims_set_threads(threads);
+            expect_same_both_ways(0xDEADBEEFu);
+            sims_set_threads(0);
+        }
+}
+
+TEST(FastRun, VariedPlans) {
+    std::mt19937 gen(2026);
+    auto pick = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(gen); };
+    auto age = [&](uint32_t lo, uint32_t hi) { return std::uniform_int_distribution<uint32_t>(lo, hi)(gen); };
+    const float stashes[] = {0.3f, 1000, 150000, 1e6f, 3.3e7f};
+    const uint32_t trials[] = {1, 2, 17, 400, 3000};
+    for (int i = 0; i < 60; ++i) {
+        SCOPED_TRACE(::testing::Message() << "plan " << i);
+        reset_plan();
+        params.start_amount = stashes[age(0, 4)] * pick(0.5f, 1.5f);
+        params.start_year = age(1990, 2060);
+        params.start_age = age(50, 70);
+        params.end_age = params.start_age + age(0, 40) - 2;
+        params.mkt_return_avg1 = pick(-5, 15);
+        params.mkt_return_range1 = pick(0, 40);
+        params.age_ror_phase2 = age(45, 100);
+        params.mkt_return_avg2 = pick(-5, 15);
+        params.mkt_return_range2 = pick(0, 40);
+        params.age_ror_phase3 = age(45, 100);
+        params.mkt_return_avg3 = pick(-5, 15);
+        params.mkt_return_range3 = pick(0, 40);
+        float* amounts[3][2] = {{&params.cat1_expense_amount_min, &params.cat1_expense_amount_max},
+                                {&params.cat2_expense_amount_min, &params.cat2_expense_amount_max},
+                                {&params.cat3_expense_amount_min, &params.cat3_expense_amount_max}};
+        float* inflation[3] = {&params.cat1_expense_inflation, &params.cat2_expense_inflation,
+                               &params.cat3_expense_inflation};
+        for (int k = 0; k < 3; ++k) {
+            *amounts[k][1] = pick(0, params.start_amount / 10);
+            *amounts[k][0] = *amounts[k][1] * pick(0, 1.05f);
+            *inflation[k] = pick(0, 8);
+        }
+        params.soc_sec_use = age(0, 1) == 1;
+        params.soc_sec_age_start = age(55, 90);
+        params.soc_sec_amt = pick(0, params.start_amount / 8);
+        params.soc_sec_inflation = pick(0, 5);
+        params.num_sims = trials[age(0, 4)];
+        sims_set_threads(age(1, 4));
+        sims_allow_wide_vectors(i % 2 == 0);
+        expect_same_both_ways(uint32_t(gen()));
+        sims_set_threads(0);
+        sims_allow_wide_vectors(true);
+        if (::testing::Test::HasFailure()) break;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// dlg_fields.cpp: edit fields of the input forms; showing and reading back values.
+#include "dlg_fields.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <cstdio>
+#include <cstring>
+
+#include "util.h"
+
+EditColours edit_colours(bool flagged) {
+    QColor window = QGuiApplication::palette().color(QPalette::Active, QPalette::Base);
+    return {flagged ? QColor(255, 0, 0) : QColor(0, 0, 0), QColor(236, 236, 236), window};
+}
+
+FieldEdit::FieldEdit(QWidget* parent, bool digits_only) : QLineEdit(parent), digits_only_(digits_only) {}
+
+void FieldEdit::set_colours(const EditColours& c) {
+    colours_ = c;
+    coloured_ = true;
+    QPalette pal = palette();
+    pal.setColor(QPalette::Text, c.text);
+    // The panel itself is left unpainted: paintEvent lays down both backgrounds.
+    pal.setColor(QPalette::Base, Qt::transparent);
+    setPalette(pal);
+    update();
+}
+
+void FieldEdit::keyPressEvent(QKeyEvent* e) {
+    if (digits_only_) {
+        const QString t = e->text();
+        bool printable = !t.isEmpty() && t.at(0).isPrint();
+        bool digits = !t.isEmpty();
+        for (QChar c : t)
+            if (c < u'0' || c > u'9') digits = false;
+        // A digits-only field drops every other character key; editing and
+        // navigation keys (and pasting) still work.
+        if (printable && !digits) {
+            e->accept();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+QRect FieldEdit::text_rect() const {
+    // The cursor rectangle starts 5 pixels left of the cursor's x in the text,
+    // which gives the text's origin whatever the horizontal scroll is.
+    QRect cr = cursorRect();
+    const QFontMetrics fm = fontMetrics();
+    int cursor_x = fm.horizontalAdvance(displayText().left(cursorPosition()));
+    int origin = cr.x() + 5 - cursor_x;
+    return QRect(origin, cr.y(), fm.horizontalAdvance(displayText()), fm.height());
+}
+
+void FieldEdit::paintEvent(QPaintEvent* e) {
+    if (coloured_) {
+        QPainter p(this);
+        p.fillRect(rect().adjusted(1, 1, -1, -1), colours_.brush);
+        QRect text = text_rect();
+        if (!displayText().isEmpty()) p.fillRect(text & rect().adjusted(1, 1, -1, -1), colours_.text_bk);
+    }
+    QRect before = coloured_ ? text_rect() : QRect();
+    QLineEdit::paintEvent(e);
+    // Painting may have scrolled the text; paint again with the new place.
+    if (coloured_ && text_rect() != before) update();
+}
+
+QString field_text(const Field& f) {
+    char buf[64];  // the longest "%8.3f" of a float is 47 characters
+    switch (f.fmt) {
+        case FieldFmt::Int:
+            std::snprintf(buf, sizeof buf, "%d", int(*static_cast<const int32_t*>(f.value)));
+            break;
+        case FieldFmt::Amount:
+            amount_text(buf, double(*static_cast<const float*>(f.value)));
+            break;
+        case FieldFmt::Rate:
+            std::snprintf(buf, sizeof buf, "%8.3f", double(*static_cast<const float*>(f.value)));
+            break;
+        case FieldFmt::Name: {
+            const char* name = static_cast<const char*>(f.value);
+            return QString::fromLocal8Bit(name, qsizetype(strnlen(name, f.size)));
+        }
+    }
+    return QString::fromLatin1(buf);
+}
+
+void fill_field(FieldEdit* edit, const Field& f, const unsigned char* flags) {
+    QString text = field_text(f);
+    int limit = FIELD_READ_LIMIT;
+    // A value whose text is longer is shown whole, not cut by the field.
+    if (f.fmt != FieldFmt::Name && text.size() > limit) limit = int(text.size());
+    edit->setMaxLength(limit);
+    edit->setText(text);
+    edit->setModified(false);
+    edit->setCursorPosition(0);
+    edit->set_colours(edit_colours(f.flag != 0 && flags[f.flag] != 0));
+}
+
+void store_field(const FieldEdit* edit, const Field& f, unsigned char* flags) {
+    const QString text = edit->text();
+    if (f.fmt == FieldFmt::Name) {
+        text_to_buffer(text.left(FIELD_READ_LIMIT), static_cast<char*>(f.value), f.size);
+        return;
+    }
+    if (text.size() > FIELD_READ_LIMIT) {
+        // Cutting the text would store a number nobody typed.
+        flags[f.flag] = 1;
+        return;
+    }
+    const QByteArray bytes = text.toUtf8();
+    unsigned char err = 0;
+    int32_t i = 0;
+    float v = 0;
+    if (f.fmt == FieldFmt::Int)
+        err = atoi_e(&i, bytes.constData());
+    else if (f.fmt == FieldFmt::Amount)
+        err = ctof_e(&v, bytes.constData());
+    else
+        err = atof_e(&v, bytes.constData());
+    if (err && !edit->isModified()) {
+        // The shown text does not stand for the value (too large for an
+        // amount's text, say) and the user did not replace it: keep the value.
+        flags[f.flag] = 1;
+        return;
+    }
+    if (f.fmt == FieldFmt::Int)
+        *static_cast<uint32_t*>(f.value) = uint32_t(i);
+    else
+        *static_cast<float*>(f.value) = v;
+    flags[f.flag] = err;
+}
+
+void text_to_buffer(const QString& text, char* buf, size_t size) {
+    if (size == 0) return;
+    QString t = text;
+    QByteArray bytes = t.toLocal8Bit();
+    while (size_t(bytes.size()) > size - 1) {
+        t.chop(t.size() >= 2 && t.at(t.size() - 1).isLowSurrogate() ? 2 : 1);
+        bytes = t.toLocal8Bit();
+    }
+    std::memcpy(buf, bytes.constData(), size_t(bytes.size()));
+    buf[bytes.size()] = '\0';
+}

@@ -1,0 +1,83 @@
+// dlg_saveres.cpp: the "Save Results" form: the folder of the plan, the names
+// of the summary report and the histogram file, and their two switches; OK
+// writes the reports of the current results there.
+#include <QCheckBox>
+
+#include "crt.h"
+#include "dlg_fields.h"
+#include "dlgunits.h"
+#include "gooey.h"
+#include "msgbox.h"
+#include "params.h"
+#include "reports.h"
+
+namespace {
+
+using K = CtlKind;
+
+const CtlRow rows[] = {
+    {0, K::LText, "Result files will be stored in the following directory: (Same as source)", 16, 4, 214, 8},
+    {1003, K::EditShow, "", 15, 15, 260, 14},
+    {0, K::Group, "Summary text file", 10, 35, 195, 30},
+    {40073, K::Check, "More Detail", 15, 50, 55, 8},
+    {40074, K::Edit, "", 75, 45, 122, 12},
+    {0, K::Group, "Histogram file", 10, 70, 195, 30},
+    {40077, K::Check, "Create it", 15, 85, 55, 8},
+    {40076, K::Edit, "", 75, 80, 122, 12},
+    {40068, K::DefPush, "OK", 225, 110, 50, 14},
+    {40067, K::Push, "Cancel", 170, 110, 50, 14},
+};
+
+const int tab_order[] = {40068, 40067, 40073, 40074, 40077, 40076};
+
+// The file name fields take at most 259 characters, as their record fields do.
+constexpr int NAME_LIMIT = int(sizeof params.SummaryFile) - 1;
+
+void store(const DlgForm& dlg) {
+    text_to_buffer(dlg.control<FieldEdit>(40074)->text(), params.SummaryFile, sizeof params.SummaryFile);
+    text_to_buffer(dlg.control<FieldEdit>(40076)->text(), params.HistogramFile, sizeof params.HistogramFile);
+    params.detail_summary = dlg.control<QCheckBox>(40073)->isChecked();
+    params.histogram = dlg.control<QCheckBox>(40077)->isChecked();
+}
+
+// Both save commands run this form; each keeps its own copy of the folder.
+int save_form(QWidget* owner, char* srcpath) {
+    DlgForm dlg(owner, "Save Results", 283, 129);
+    dlg.build_controls(rows);
+    dlg.set_tab_order(tab_order);
+    folder_of(srcfile, srcpath);
+    dlg.control<FieldEdit>(1003)->setText(QString::fromLocal8Bit(srcpath));
+    FieldEdit* summary = dlg.control<FieldEdit>(40074);
+    FieldEdit* histogram = dlg.control<FieldEdit>(40076);
+    summary->setMaxLength(NAME_LIMIT);
+    histogram->setMaxLength(NAME_LIMIT);
+    summary->setText(QString::fromLocal8Bit(params.SummaryFile));
+    histogram->setText(QString::fromLocal8Bit(params.HistogramFile));
+    dlg.control<QCheckBox>(40073)->setChecked(params.detail_summary);
+    dlg.control<QCheckBox>(40077)->setChecked(params.histogram);
+    bool ok = false;
+    dlg.wire_buttons(40068, 40067, [&] {
+        store(dlg);
+        ok = true;
+    });
+    dlg.exec();
+    if (!ok) return 0;
+    // A report that cannot be written is reported and the program goes on;
+    // the new names and switches stay in the plan either way.
+    crt_clear_error();
+    if (save_results(srcfile) != 0) {
+        QString why = QString::fromLocal8Bit(crt_last_error());
+        if (why.isEmpty()) why = QStringLiteral("report file error: the results could not be saved");
+        msg_box(owner, why, QString::fromLatin1(MainWinName));
+    }
+    return 0;
+}
+
+char save_srcpath[260];
+char sbatch_srcpath[260];
+
+}  // namespace
+
+int DlgSaveRes(QWidget* owner) { return save_form(owner, save_srcpath); }
+
+int DlgSBatch(QWidget* owner) { return save_form(owner, sbatch_srcpath); }

@@ -1,0 +1,146 @@
+// dlgunits.cpp: dialog units, and forms built from tables of controls.
+#include "dlgunits.h"
+
+#include <QCheckBox>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <cstdint>
+#include <limits>
+
+#include "dlg_fields.h"
+
+int mul_div(int number, int numerator, int denominator) {
+    if (denominator == 0) return -1;
+    int64_t product = int64_t(number) * numerator;
+    bool negative = (product < 0) != (denominator < 0);
+    uint64_t p = product < 0 ? uint64_t(-product) : uint64_t(product);
+    uint64_t d = denominator < 0 ? uint64_t(-int64_t(denominator)) : uint64_t(denominator);
+    uint64_t q = (p + d / 2) / d;  // halves round away from zero
+    if (q > uint64_t(std::numeric_limits<int>::max())) return -1;
+    return negative ? -int(q) : int(q);
+}
+
+QFont dlg_font() {
+    // The forms were designed for the 8-point shell dialog font; where the
+    // platform has none, its own sans-serif at the same size stands in.
+    QString family = QStringLiteral("MS Shell Dlg");
+    if (!QFontDatabase::hasFamily(family)) family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    QFont font(family, 8);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+DlgBaseUnits dlg_base_units(const QFont& font) {
+    QFontMetrics fm(font);
+    int width = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    // The average of 52 letters, rounded the platform's way: (w / 26 + 1) / 2.
+    return {(width / 26 + 1) / 2, fm.height()};
+}
+
+QRect dlg_rect(DlgBaseUnits u, int x, int y, int w, int h) {
+    return QRect(mul_div(x, u.x, 4), mul_div(y, u.y, 8), mul_div(w, u.x, 4), mul_div(h, u.y, 8));
+}
+
+DlgForm::DlgForm(QWidget* owner, const char* caption, int w, int h)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+    setModal(true);
+    setWindowTitle(QString::fromLatin1(caption));
+    QFont font = dlg_font();
+    setFont(font);
+    units_ = dlg_base_units(font);
+    QRect client = dlg_rect(units_, 0, 0, w, h);
+    setFixedSize(client.size());
+}
+
+void DlgForm::build_controls(std::span<const CtlRow> rows) {
+    for (const CtlRow& row : rows) {
+        QString text = QString::fromLatin1(row.text);
+        QWidget* w = nullptr;
+        switch (row.kind) {
+            case CtlKind::Edit:
+            case CtlKind::EditDigits:
+            case CtlKind::EditShow: {
+                auto* edit = new FieldEdit(this, row.kind == CtlKind::EditDigits);
+                edit->setText(text);
+                if (row.kind == CtlKind::EditShow) {
+                    edit->setFrame(false);
+                    edit->setEnabled(false);
+                }
+                w = edit;
+                break;
+            }
+            case CtlKind::LText:
+            case CtlKind::RText: {
+                auto* label = new QLabel(text, this);
+                label->setTextFormat(Qt::PlainText);
+                label->setAlignment((row.kind == CtlKind::RText ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+                w = label;
+                break;
+            }
+            case CtlKind::Group:
+                w = new QGroupBox(text, this);
+                break;
+            case CtlKind::Check:
+                w = new QCheckBox(text, this);
+                break;
+            case CtlKind::DefPush:
+            case CtlKind::Push: {
+                auto* button = new QPushButton(text, this);
+                button->setDefault(row.kind == CtlKind::DefPush);
+                w = button;
+                break;
+            }
+        }
+        if (row.id != 0) w->setObjectName(QString::number(row.id));
+        w->setFocusPolicy(Qt::NoFocus);
+        w->setGeometry(dlg_rect(units_, row.x, row.y, row.w, row.h));
+        // A group box only frames its neighbours; it must not cover them.
+        if (row.kind == CtlKind::Group) w->lower();
+    }
+}
+
+void DlgForm::set_tab_order(std::span<const int> ids) {
+    QWidget* previous = nullptr;
+    for (int id : ids) {
+        QWidget* w = control<QWidget>(id);
+        if (!w) continue;
+        w->setFocusPolicy(Qt::StrongFocus);
+        if (previous) setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+void DlgForm::wire_buttons(int ok_id, int cancel_id, std::function<void()> on_ok) {
+    QPushButton* ok = control<QPushButton>(ok_id);
+    QPushButton* cancel = control<QPushButton>(cancel_id);
+    connect(ok, &QPushButton::clicked, this, [this, on_ok] {
+        on_ok();
+        accept();
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    ok->setFocus();
+}
+
+void DlgForm::keyPressEvent(QKeyEvent* e) {
+    // Escape is not one of the form's commands: it leaves the form open.
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void DlgForm::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (QScreen* s = screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(s->geometry().center());
+        move(frame.topLeft());
+    }
+}

@@ -1,0 +1,341 @@
+// dlg_saveres_test.cpp: the "Save Results" form of both save commands: the
+// folder it shows, the settings it edits, the files OK writes, and failures.
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstring>
+#include <vector>
+
+#include "crt.h"
+#include "dlg_fields.h"
+#include "dlg_support.h"
+#include "gooey.h"
+#include "mainwindow.h"
+#include "msgbox.h"
+#include "params.h"
+#include "reports.h"
+
+namespace {
+
+FieldEdit* field(QDialog* dlg, int id) { return ctl<FieldEdit>(dlg, id); }
+void ok(QDialog* dlg) { click(ctl<QPushButton>(dlg, 40068)); }
+void cancel(QDialog* dlg) { click(ctl<QPushButton>(dlg, 40067)); }
+
+QByteArray slurp(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return "<missing>";
+    return f.readAll();
+}
+
+void set_srcfile(const QString& path) {
+    QByteArray b = path.toLocal8Bit();
+    std::snprintf(srcfile, sizeof srcfile, "%s", b.constData());
+}
+
+using Form = int (*)(QWidget*);
+
+}  // namespace
+
+class DlgSaveResTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir tmp_;
+    QString plans_;  // the folder of the current plan
+    std::vector<SimResult> results_before_;
+    ModeSummary summaries_before_[3];
+
+    // What the reports of the same results and settings look like when the
+    // core writes them straight into `folder`.
+    QByteArray direct_report(const QString& folder, const char* name) {
+        std::memcpy(results, results_before_.data(), results_before_.size() * sizeof(SimResult));
+        std::memcpy(summaries, summaries_before_, sizeof summaries);
+        char saved[260];
+        std::memcpy(saved, srcfile, sizeof saved);
+        QDir().mkpath(folder);
+        set_srcfile(folder + "/retire.ini");
+        int rc = save_results(srcfile);
+        std::memcpy(srcfile, saved, sizeof saved);
+        if (rc != 0) return "<failed>";
+        return slurp(folder + "/" + name);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(tmp_.isValid());
+        plans_ = tmp_.path() + "/plans";
+        QVERIFY(QDir().mkpath(plans_));
+    }
+
+    void init() {
+        init_params();
+        std::memset(Perror, 0, sizeof Perror);
+        std::memset(Berror, 0, sizeof Berror);
+        msg_set_headless(true);
+        msg_clear_shown();
+        crt_clear_error();
+        QDir(plans_).removeRecursively();
+        QDir().mkpath(plans_);
+        set_srcfile(plans_ + "/retire.ini");
+        params.num_sims = 40;
+        params.mkt_return_avg1 = 6;
+        params.mkt_return_range1 = 10;
+        params.cat1_expense_amount_min = 3;
+        params.cat1_expense_amount_max = 5;
+        QCOMPARE(run_sims(), 0);
+        results_before_.assign(results, results + num_results);
+        std::memcpy(summaries_before_, summaries, sizeof summaries);
+        SimRun = 1;
+    }
+
+    void shows_folder_and_settings_data() {
+        QTest::addColumn<QString>("src");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("detail");
+        QTest::addColumn<bool>("histogram");
+        QTest::newRow("plan in a folder") << "/home/ann/plans/retire.ini"
+                                          << "/home/ann/plans" << false << true;
+        QTest::newRow("separator only at the start") << "/retire.ini"
+                                                     << "" << true << false;
+        QTest::newRow("no folder") << "retire.ini"
+                                   << "" << true << true;
+    }
+    void shows_folder_and_settings() {
+        QFETCH(QString, src);
+        QFETCH(QString, folder);
+        QFETCH(bool, detail);
+        QFETCH(bool, histogram);
+        set_srcfile(src);
+        params.detail_summary = detail;
+        params.histogram = histogram;
+        std::strcpy(params.HistogramFile, "spread.csv");
+        QStringList shown;
+        bool boxes[2] = {};
+        bool folder_read_only = false;
+        for (Form form : {&DlgSaveRes, &DlgSBatch}) {
+            drive([&] { form(nullptr); },
+                  [&](QDialog* dlg) {
+                      shown << dlg->windowTitle() << field(dlg, 1003)->text() << field(dlg, 40074)->text()
+                            << field(dlg, 40076)->text();
+                      boxes[0] = ctl<QCheckBox>(dlg, 40073)->isChecked();
+                      boxes[1] = ctl<QCheckBox>(dlg, 40077)->isChecked();
+                      folder_read_only = !field(dlg, 1003)->isEnabled() && !field(dlg, 1003)->hasFrame();
+                      cancel(dlg);
+                  });
+            QCOMPARE(boxes[0], detail);
+            QCOMPARE(boxes[1], histogram);
+            QVERIFY(folder_read_only);
+        }
+        const QStringList once = {"Save Results", folder, "Summary.txt", "spread.csv"};
+        QCOMPARE(shown, once + once);
+    }
+
+    // OK writes the reports next to the plan, just as the core writes them.
+    void ok_writes_the_reports_data() {
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("histogram");
+        QTest::addColumn<bool>("detail");
+        QTest::addColumn<bool>("create");
+        QTest::addColumn<bool>("batch");
+        QTest::newRow("default names, summary only") << ""
+                                                     << "" << false << false << false;
+        QTest::newRow("with detail and histogram") << ""
+                                                   << "" << true << true << false;
+        QTest::newRow("other names") << "year-one.txt"
+                                     << "spread.csv" << false << true << false;
+        QTest::newRow("after a batch run") << ""
+                                           << "" << true << true << true;
+    }
+    void ok_writes_the_reports() {
+        QFETCH(QString, summary);
+        QFETCH(QString, histogram);
+        QFETCH(bool, detail);
+        QFETCH(bool, create);
+        QFETCH(bool, batch);
+        drive([&] { batch ? DlgSBatch(nullptr) : DlgSaveRes(nullptr); },
+              [&](QDialog* dlg) {
+                  if (!summary.isEmpty()) type_into(field(dlg, 40074), summary);
+                  if (!histogram.isEmpty()) type_into(field(dlg, 40076), histogram);
+                  if (detail) click_box(ctl<QCheckBox>(dlg, 40073));
+                  if (create) click_box(ctl<QCheckBox>(dlg, 40077));
+                  ok(dlg);
+              });
+        const QString summary_name = summary.isEmpty() ? "Summary.txt" : summary;
+        const QString histogram_name = histogram.isEmpty() ? "Histogram.csv" : histogram;
+        QCOMPARE(QString(params.SummaryFile), summary_name);
+        QCOMPARE(QString(params.HistogramFile), histogram_name);
+        QCOMPARE(params.detail_summary, detail);
+        QCOMPARE(params.histogram, create);
+        QVERIFY(msg_shown().empty());
+        QCOMPARE(int(SimRun), 1);
+        QStringList written = QDir(plans_).entryList(QDir::Files, QDir::Name);
+        QStringList want = {summary_name};
+        if (create) want << histogram_name;
+        want.sort();
+        QCOMPARE(written, want);
+        const QByteArray got_summary = slurp(plans_ + "/" + summary_name);
+        const QByteArray got_histogram = create ? slurp(plans_ + "/" + histogram_name) : QByteArray();
+        QVERIFY(!got_summary.isEmpty());
+        const QString other = tmp_.path() + "/direct";
+        QDir(other).removeRecursively();
+        QCOMPARE(direct_report(other, summary_name.toLocal8Bit().constData()), got_summary);
+        if (create) QCOMPARE(slurp(other + "/" + histogram_name), got_histogram);
+    }
+
+    // Cancel, the close box and Escape write nothing and keep the settings.
+    void closing_without_ok_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel") << "cancel";
+        QTest::newRow("close box") << "close";
+        QTest::newRow("Escape, then Cancel") << "escape";
+    }
+    void closing_without_ok() {
+        QFETCH(QString, how);
+        bool open_after_escape = false;
+        bool closed = drive([] { DlgSaveRes(nullptr); },
+                            [&](QDialog* dlg) {
+                                type_into(field(dlg, 40074), "changed.txt");
+                                click_box(ctl<QCheckBox>(dlg, 40077));
+                                if (how == "cancel") cancel(dlg);
+                                if (how == "close") dlg->close();
+                                if (how == "escape") {
+                                    QTest::keyClick(field(dlg, 40074), Qt::Key_Escape);
+                                    open_after_escape = dlg->isVisible();
+                                    cancel(dlg);
+                                }
+                            });
+        QVERIFY(closed);
+        if (how == "escape") QVERIFY(open_after_escape);
+        QCOMPARE(QString(params.SummaryFile), QString("Summary.txt"));
+        QCOMPARE(params.histogram, false);
+        QCOMPARE(QDir(plans_).entryList(QDir::Files), QStringList{});
+    }
+
+    void enter_is_ok() {
+        drive([] { DlgSaveRes(nullptr); },
+              [&](QDialog* dlg) {
+                  type_into(field(dlg, 40074), "enter.txt");
+                  QTest::keyClick(field(dlg, 40074), Qt::Key_Return);
+              });
+        QCOMPARE(QDir(plans_).entryList(QDir::Files), QStringList{"enter.txt"});
+    }
+
+    // A report that cannot be written is shown in a message box and the
+    // program goes on; a path too long for its buffer is refused whole.
+    void failures_are_reported_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("starts");
+        QTest::newRow("no such folder") << "missing/Summary.txt"
+                                        << "report file error: ";
+        QTest::newRow("empty name names the folder") << ""
+                                                     << "report file error: ";
+        QTest::newRow("path too long") << QString(240, 'n') << "";
+    }
+    void failures_are_reported() {
+        QFETCH(QString, name);
+        QFETCH(QString, starts);
+        bool name_limited = false;
+        drive([] { DlgSaveRes(nullptr); },
+              [&](QDialog* dlg) {
+                  type_into(field(dlg, 40074), name);
+                  name_limited = field(dlg, 40074)->maxLength() == 259;
+                  ok(dlg);
+              });
+        QVERIFY(name_limited);
+        QCOMPARE(int(msg_shown().size()), 1);
+        const ShownMessage& m = msg_shown()[0];
+        QCOMPARE(m.caption, QString(MainWinName));
+        QCOMPARE(m.text, QString::fromLocal8Bit(crt_last_error()));
+        QVERIFY2(m.text.startsWith(starts) && !m.text.isEmpty(), qPrintable(m.text));
+        QCOMPARE(QDir(plans_).entryList(QDir::Files), QStringList{});
+        QCOMPARE(QString(params.SummaryFile), name);
+    }
+
+    void places_controls_and_tab_order() {
+        const QStringList order = {"40068", "40067", "40073", "40074", "40077", "40076", "40068"};
+        QStringList seen;
+        QRect folder, summary, cancel_rect, form;
+        TestUnits u{};
+        drive([] { DlgSaveRes(nullptr); },
+              [&](QDialog* dlg) {
+                  u = units_of(dlg->font());
+                  folder = field(dlg, 1003)->geometry();
+                  summary = field(dlg, 40074)->geometry();
+                  cancel_rect = ctl<QPushButton>(dlg, 40067)->geometry();
+                  form = dlg->rect();
+                  dlg->activateWindow();
+                  if (!QTest::qWaitForWindowActive(dlg)) return;
+                  for (int i = 0; i < order.size(); ++i) {
+                      QWidget* f = QApplication::focusWidget();
+                      seen << (f ? f->objectName() : "<none>");
+                      if (!f) break;
+                      QTest::keyClick(f, Qt::Key_Tab);
+                  }
+                  cancel(dlg);
+              });
+        QCOMPARE(seen, order);
+        QCOMPARE(folder, u.rect(15, 15, 260, 14));
+        QCOMPARE(summary, u.rect(75, 45, 122, 12));
+        QCOMPARE(cancel_rect, u.rect(170, 110, 50, 14));
+        QCOMPARE(form.size(), u.rect(0, 0, 283, 129).size());
+    }
+
+    // Through the menu: the save commands open the form only with a current
+    // plan and the matching results; the form's own failure message follows.
+    void through_the_commands_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<bool>("plan");
+        QTest::addColumn<int>("run");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("save results") << int(CMD_SAVE_RESULTS) << true << 1 << "single.txt" << true << QStringList{};
+        QTest::newRow("save batch results") << int(CMD_SAVE_BATCH) << true << 2 << "batch.txt" << true << QStringList{};
+        QTest::newRow("no plan yet") << int(CMD_SAVE_RESULTS) << false << 1 << "x.txt" << false
+                                     << QStringList{"Please load/save source data first."};
+        QTest::newRow("batch results after a single run") << int(CMD_SAVE_BATCH) << true << 1 << "x.txt" << false
+                                                          << QStringList{"Please run a batch simulation first."};
+        QTest::newRow("results after a batch run") << int(CMD_SAVE_RESULTS) << true << 2 << "x.txt" << false
+                                                   << QStringList{"Please run a single simulation first."};
+        QTest::newRow("a failure shows and the program goes on")
+            << int(CMD_SAVE_RESULTS) << true << 1 << "missing/x.txt" << true << QStringList{"<error>"};
+    }
+    void through_the_commands() {
+        QFETCH(int, command);
+        QFETCH(bool, plan);
+        QFETCH(int, run);
+        QFETCH(QString, name);
+        QFETCH(bool, opens);
+        QFETCH(QStringList, messages);
+        MainWindow w;
+        // The window starts from the defaults; the results of init() stay.
+        params.num_sims = 40;
+        if (!plan) srcfile[0] = '\0';
+        SimRun = (unsigned char)run;
+        bool opened = false;
+        drive([&] { w.command(command); },
+              [&](QDialog* dlg) {
+                  opened = true;
+                  type_into(field(dlg, 40074), name);
+                  ok(dlg);
+              });
+        QCOMPARE(opened, opens);
+        QStringList shown;
+        for (const ShownMessage& m : msg_shown()) {
+            shown << (m.text == QString::fromLocal8Bit(crt_last_error()) && !m.text.isEmpty() ? "<error>" : m.text);
+            QCOMPARE(m.caption, QString(MainWinName));
+            QVERIFY(m.owned);
+        }
+        QCOMPARE(shown, messages);
+        QCOMPARE(int(SimRun), run);
+        QStringList want;
+        if (opens && messages.isEmpty()) want << name;
+        QCOMPARE(QDir(plans_).entryList(QDir::Files), want);
+    }
+};
+
+QTEST_MAIN(DlgSaveResTest)
+#include "dlg_saveres_test.moc"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # screenshot.sh: starts the desktop program on a virtual X display, opens a
 # sample plan through File > Open Source Data, runs a single simulation and
-# saves a PNG picture of the window.
+# saves a PNG picture of the window; then opens each input form once and saves
+# a picture of it beside the first (OUTPUT-save-results.png,
+# OUTPUT-data-input.png, OUTPUT-batch-variations.png).
 # Usage: scripts/screenshot.sh [OUTPUT.png] [PLAN.ini]
 #   (defaults: build/screenshot.png and examples/couple-62.ini)
 set -euo pipefail
@@ -34,5 +36,21 @@ timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   sleep 2
   eval "$(xdotool getwindowgeometry --shell "$main")"
   import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$KV_OUT"
+
+  # Each form: open it from its menu, save its picture, leave it by Cancel
+  # (the focus starts on OK; Tab moves to Cancel). Save Results comes first,
+  # while the single run is still current.
+  form() {  # menu-keys title picture-suffix
+    xdotool windowfocus --sync "$main"; sleep 0.3
+    xdotool key $1; sleep 0.5
+    local w; w=$(xdotool search --sync --name "^$2\$" | head -1)
+    xdotool windowfocus --sync "$w"; sleep 0.5
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "${KV_OUT%.png}-$3.png"
+    xdotool key Tab space; sleep 0.5
+  }
+  form "alt+s s" "Save Results" save-results
+  form "alt+s i" "Data Input" data-input
+  form "alt+b b" "Batch variations" batch-variations
 '
-echo "Saved $out"
+echo "Saved $out and ${out%.png}-{save-results,data-input,batch-variations}.png"

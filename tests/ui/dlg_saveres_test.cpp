@@ -232,7 +232,7 @@ private slots:
                                         << "report file error: ";
         QTest::newRow("empty name names the folder") << ""
                                                      << "report file error: ";
-        QTest::newRow("path too long") << QString(240, 'n') << "";
+        QTest::newRow("path too long") << QString(240, 'n') << "report file error: ";
     }
     void failures_are_reported() {
         QFETCH(QString, name);

@@ -6,11 +6,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "Simulation.h"
 #include "crt.h"
 #include "params.h"
+#include "reports.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -158,6 +163,33 @@ void BM_RunBatch20(benchmark::State& st) {
 BENCHMARK(BM_RunBatch20)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef KV_COUNT_MEMORY
+// Saving the summary report (with the histogram spread and its spreadsheet
+// file) of a run of 10^6 trials: the report sorts the results for the
+// percentiles and the medians. Each round starts from the results in trial
+// order, as a run leaves them.
+void BM_SummaryReport(benchmark::State& st) {
+    const uint32_t trials = uint32_t(st.range(0));
+    typical_plan(trials);
+    params.histogram = true;
+    crt_rand_reset();
+    if (run_sims() != 0) st.SkipWithError("run failed");
+    const std::vector<SimResult> run(results, results + num_results);
+    ModeSummary run_summaries[3];
+    std::memcpy(run_summaries, summaries, sizeof summaries);
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kv-bench-report";
+    std::filesystem::create_directories(dir);
+    const std::string plan = (dir / "plan.ini").string();
+    for (auto _ : st) {
+        st.PauseTiming();
+        std::memcpy(results, run.data(), run.size() * sizeof(SimResult));
+        std::memcpy(summaries, run_summaries, sizeof summaries);
+        st.ResumeTiming();
+        if (save_results(plan.c_str()) != 0) st.SkipWithError("report failed");
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_SummaryReport)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Memory a run holds per trial: the results block (heap in use after the run
 // against before it, the block released first) and, for the whole run, the
 // peak of everything else it allocates.

@@ -1,0 +1,34 @@
+// cli_args.h: the command line of kestrovanda-cli, parsed into one record.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class CliCommand { run, batch, new_plan, save, help, version };
+
+struct CliOptions {
+    CliCommand command = CliCommand::help;
+    std::string plan;           // PLAN as given
+    std::string out;            // OUT of "save"
+    uint32_t repeat = 1;        // runs of "run", at least 1
+    bool save_reports = false;  // --save
+    bool force = false;         // --force: go on although the plan holds values in error
+    // The save-results dialog's four fields; unset keeps what the plan says.
+    std::optional<std::string> summary_file;
+    std::optional<std::string> histogram_file;
+    std::optional<bool> detail;
+    std::optional<bool> histogram;
+};
+
+// Parses the arguments after the program name. Returns "" and fills `options`
+// on success, or the reason for a usage error. A name given to --summary or
+// --histogram-file must fit the 259 characters of its field.
+std::string parse_args(const std::vector<std::string>& args, CliOptions& options);
+
+// The short usage text shown with a usage error, and the full --help text.
+const char* usage_text();
+const char* help_text();
+// "kestrovanda-cli <version>".
+const char* version_text();

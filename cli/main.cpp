@@ -1,0 +1,247 @@
+// main.cpp: kestrovanda-cli, the headless front end. It drives the core the
+// way the desktop program's commands do: open a plan, run it or its batch,
+// save the results next to the plan, write a plan in the program's layout.
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "Simulation.h"
+#include "cli_args.h"
+#include "cli_lines.h"
+#include "crt.h"
+#include "ini.h"
+#include "params.h"
+#include "reports.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Exit statuses other tools rely on.
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_WRITE = 1;   // a result or parameter file cannot be written
+constexpr int EXIT_USAGE = 2;   // usage error, unreadable or malformed plan, "new" over a file
+constexpr int EXIT_VALUES = 3;  // the plan holds values in error
+constexpr int EXIT_RUN = 4;     // the simulation failed
+
+// A message of our own on standard error, after whatever standard output holds.
+void say(const char* format, ...) {
+    std::fflush(stdout);
+    std::fputs("kestrovanda-cli: ", stderr);
+    va_list ap;
+    va_start(ap, format);
+    std::vfprintf(stderr, format, ap);
+    va_end(ap);
+    std::fputc('\n', stderr);
+}
+
+// One of the desktop program's fixed texts, alone on its line.
+void say_fixed(const char* text) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", text);
+}
+
+// The path as a file chooser hands it: absolute, with the platform's separator,
+// so that the folder of the plan is never empty.
+bool chooser_path(const std::string& given, std::string& path) {
+    std::error_code ec;
+    fs::path p = fs::absolute(fs::path(given), ec);
+    if (ec) {
+        say("cannot make \"%s\" an absolute path: %s", given.c_str(), ec.message().c_str());
+        return false;
+    }
+    p.make_preferred();
+    path = p.string();
+    return true;
+}
+
+// Everything before the last separator found at position 1 or later.
+std::string folder_of_path(const std::string& path) {
+    size_t sep = path.rfind(PATH_SEP);
+    return sep == std::string::npos || sep == 0 ? std::string() : path.substr(0, sep);
+}
+
+std::string join_keys(const std::vector<std::string>& keys) {
+    std::string s;
+    for (const std::string& k : keys) s += (s.empty() ? "" : ", ") + k;
+    return s;
+}
+
+// Reads the plan as the open command does: the defaults first, then the file.
+// Returns EXIT_OK when the records may be used.
+int open_plan(const std::string& path, bool force) {
+    std::error_code ec;
+    if (fs::is_directory(fs::path(path), ec)) {
+        std::printf("\nReading parameter file \"%s\"...\n", path.c_str());
+        say("cannot read parameter file \"%s\": it is a folder", path.c_str());
+        return EXIT_USAGE;
+    }
+    init_params();
+    errno = 0;
+    const unsigned char rc = read_params(path.c_str(), 0);
+    const int why = errno;
+    switch (rc) {
+        case 0:
+            if (!INI_HasSection(PARAM_SECTION))
+                say("warning: \"%s\" has no [%s] section: the plan is the defaults", path.c_str(), PARAM_SECTION);
+            return EXIT_OK;
+        case 1:
+            say("cannot open parameter file \"%s\": %s", path.c_str(),
+                why ? std::strerror(why) : "the file cannot be opened");
+            return EXIT_USAGE;
+        case 2:
+            say("parameter file \"%s\", line %d: malformed line (neither a section, a comment nor key = value)",
+                path.c_str(), INI_ErrorLine());
+            return EXIT_USAGE;
+        case 100:
+        case 101: {
+            const std::vector<std::string> keys = flagged_keys();
+            if (rc == 100)
+                say("parameter file \"%s\" holds values in error: %s", path.c_str(), join_keys(keys).c_str());
+            else
+                say("parameter file \"%s\": an expense minimum is above its maximum: %s", path.c_str(),
+                    join_keys(keys).c_str());
+            if (force) return EXIT_OK;
+            say("nothing done; correct the plan, or give --force to go on with the values as read");
+            return EXIT_VALUES;
+        }
+        default:
+            say("parameter file \"%s\": unexpected reading result %d", path.c_str(), int(rc));
+            return EXIT_USAGE;
+    }
+}
+
+// The save-results dialog's four fields, then its OK.
+int save_reports(const CliOptions& o, const std::string& plan) {
+    if (o.summary_file) std::snprintf(params.SummaryFile, sizeof params.SummaryFile, "%s", o.summary_file->c_str());
+    if (o.histogram_file)
+        std::snprintf(params.HistogramFile, sizeof params.HistogramFile, "%s", o.histogram_file->c_str());
+    if (o.detail) params.detail_summary = *o.detail;
+    if (o.histogram) params.histogram = *o.histogram;
+
+    const int rc = save_results(plan.c_str());
+    if (rc == 0) return EXIT_OK;
+    const std::string folder = folder_of_path(plan);
+    const std::string summary = folder + PATH_SEP + params.SummaryFile;
+    const std::string histogram = folder + PATH_SEP + params.HistogramFile;
+    if (rc == 1)
+        say("results not saved into \"%s\"", folder.c_str());  // the reason is on the line above
+    else if (params.histogram)
+        say("results not saved: cannot create the summary report \"%s\" or the histogram file \"%s\"", summary.c_str(),
+            histogram.c_str());
+    else
+        say("results not saved: cannot create the summary report \"%s\"", summary.c_str());
+    return EXIT_WRITE;
+}
+
+int command_run(const CliOptions& o) {
+    std::string plan;
+    if (!chooser_path(o.plan, plan)) return EXIT_USAGE;
+    if (int rc = open_plan(plan, o.force); rc != EXIT_OK) return rc;
+    for (uint32_t i = 0; i < o.repeat; ++i) {
+        if (run_sims() != 0) {
+            say_fixed("Simulation Errors!");
+            say("run %u of \"%s\" failed; the reason is above", unsigned(i + 1), plan.c_str());
+            return EXIT_RUN;
+        }
+        for (int m = 0; m < 3; ++m) std::fputs(mode_line(m, summaries[m].successes, params.num_sims).c_str(), stdout);
+    }
+    return o.save_reports ? save_reports(o, plan) : EXIT_OK;
+}
+
+int command_batch(const CliOptions& o) {
+    std::string plan;
+    if (!chooser_path(o.plan, plan)) return EXIT_USAGE;
+    if (int rc = open_plan(plan, o.force); rc != EXIT_OK) return rc;
+    crt_clear_error();
+    if (run_batch() != 0) {
+        say_fixed("Batch Run Simulation Errors!");
+        say("the batch of \"%s\" failed; the reason is above", plan.c_str());
+        return EXIT_RUN;
+    }
+    // The only failure a successful batch reports is a Batch.txt it could not create.
+    const bool list_failed = crt_last_error()[0] != '\0';
+    const int cells = 5 * nbatchc * nbatchs;
+    for (int i = 0; i < cells && i < NBATCH; ++i) std::fputs(cell_line(i, batch_results[i]).c_str(), stdout);
+    int status = o.save_reports ? save_reports(o, plan) : EXIT_OK;
+    if (list_failed) {
+        say("the list of variations Batch.txt could not be written in the current folder");
+        status = EXIT_WRITE;
+    }
+    return status;
+}
+
+int command_new(const CliOptions& o) {
+    std::string path;
+    if (!chooser_path(o.plan, path)) return EXIT_USAGE;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(fs::path(path), ec))) {
+        say("\"%s\" already exists; it is not replaced", path.c_str());
+        return EXIT_USAGE;
+    }
+    init_params();
+    if (save_params(path.c_str()) != 0) {
+        say("cannot write parameter file \"%s\"", path.c_str());
+        return EXIT_WRITE;
+    }
+    return EXIT_OK;
+}
+
+int command_save(const CliOptions& o) {
+    std::string plan, out;
+    if (!chooser_path(o.plan, plan) || !chooser_path(o.out, out)) return EXIT_USAGE;
+    if (int rc = open_plan(plan, o.force); rc != EXIT_OK) return rc;
+    if (save_params(out.c_str()) != 0) {
+        say("cannot write parameter file \"%s\"", out.c_str());
+        return EXIT_WRITE;
+    }
+    return EXIT_OK;
+}
+
+int dispatch(const CliOptions& o) {
+    switch (o.command) {
+        case CliCommand::help:
+            std::fputs(help_text(), stdout);
+            std::fputs(usage_text(), stdout);
+            return EXIT_OK;
+        case CliCommand::version:
+            std::printf("%s\n", version_text());
+            return EXIT_OK;
+        case CliCommand::run:
+            return command_run(o);
+        case CliCommand::batch:
+            return command_batch(o);
+        case CliCommand::new_plan:
+            return command_new(o);
+        case CliCommand::save:
+            return command_save(o);
+    }
+    return EXIT_USAGE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    CliOptions options;
+    const std::string error = parse_args(args, options);
+    if (!error.empty()) {
+        say("%s", error.c_str());
+        std::fputs(usage_text(), stderr);
+        std::fputs("Try 'kestrovanda-cli --help' for more.\n", stderr);
+        return EXIT_USAGE;
+    }
+    int status = dispatch(options);
+    sims_done();
+    // Output that never reached its destination is no success.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "kestrovanda-cli: cannot write to standard output: %s\n", std::strerror(errno));
+        if (status == EXIT_OK) status = EXIT_WRITE;
+    }
+    return status;
+}

@@ -293,8 +293,9 @@ void make_plan(Plan* plan, uint64_t nyears) {
 // A group of K consecutive trials played side by side, lane l being trial
 // first + l and starting at generator state state[l]. Each lane follows
 // exactly the arithmetic of one trial; every branch of the modes is worked
-// out and the one the trial takes is selected, so that the lanes run without
-// jumps and the compiler can pack them into vector registers.
+// out and the one the trial takes is selected. This plain form plays the
+// trials left over after the vector groups below, and all trials where the
+// compiler offers no vectors.
 template <int K>
 void run_group(const Plan* plan, uint32_t first, const uint32_t start_state[K]) {
     const PlanYear* years = plan->years.data();
@@ -385,6 +386,8 @@ constexpr int LANES = 4 * VGROUPS;  // trials per group
 // convention for vectors that the warning is about never applies.
 #pragma GCC diagnostic ignored "-Wpsabi"
 inline __attribute__((always_inline)) v4d widen(v4f x) { return __builtin_convertvector(x, v4d); }
+// Every lane x, bit for bit (adding to a zero vector would turn -0 into +0).
+inline __attribute__((always_inline)) v4f splat(float x) { return v4f{x, x, x, x}; }
 inline __attribute__((always_inline)) v4f narrow(v4d x) { return __builtin_convertvector(x, v4f); }
 
 // Trials first .. first + LANES - 1, each starting at its generator state.
@@ -396,20 +399,20 @@ inline __attribute__((always_inline)) void vector_group(const Plan* plan, uint32
     v4f f0[VGROUPS], f1[VGROUPS], f2[VGROUPS], cache[VGROUPS], ror_sum[VGROUPS];
     for (int g = 0; g < VGROUPS; ++g) {
         for (int l = 0; l < 4; ++l) state[g][l] = start_state[4 * g + l];
-        f0[g] = v4f{} + plan->start[0];
-        f1[g] = v4f{} + plan->start[1];
-        f2[g] = v4f{} + plan->start[2];
-        cache[g] = v4f{} + plan->cache2;
+        f0[g] = splat(plan->start[0]);
+        f1[g] = splat(plan->start[1]);
+        f2[g] = splat(plan->start[2]);
+        cache[g] = splat(plan->cache2);
         ror_sum[g] = v4f{};
     }
-    const v4f zero{}, half = v4f{} + 0.5f;
+    const v4f zero{}, half = splat(0.5f);
     for (size_t y = 0; y < nyears; ++y) {
         const PlanYear& py = years[y];
         const double emax0 = py.expense_max[0], emax1 = py.expense_max[1], emax2 = py.expense_max[2];
         const double emin0 = py.expense_min[0], emin1 = py.expense_min[1], emin2 = py.expense_min[2];
         const double soc = py.soc_sec, span_sum = py.span_sum;
         const double span0 = py.span[0], span1 = py.span[1], span2 = py.span[2];
-        const v4f full = v4f{} + py.full, least = v4f{} + py.least;
+        const v4f full = splat(py.full), least = splat(py.least);
         for (int g = 0; g < VGROUPS; ++g) {
             state[g] = state[g] * 214013u + 2531011u;
             const v4u r = (state[g] >> 16) & 0x7FFFu;
@@ -547,6 +550,11 @@ bool fast_trials(uint32_t n) {
     nthreads = std::min<unsigned>(nthreads, n);
 
     std::vector<std::thread> workers;
+    try {
+        workers.reserve(nthreads);
+    } catch (const std::exception&) {
+        nthreads = 1;  // no room to keep threads: every trial runs here
+    }
     uint32_t begin = 0;
     for (unsigned i = 0; i < nthreads; ++i) {
         const uint32_t end = uint32_t(uint64_t(n) * (i + 1) / nthreads);

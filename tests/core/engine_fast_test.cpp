@@ -163,6 +163,14 @@ TEST(FastRun, NamedPlans) {
          true},
         {"oldest ages", [] { params.start_age = UINT32_MAX - 20, params.end_age = UINT32_MAX; }, true},
         {"many trials", [] { params.num_sims = 20000; }, true},
+        {"no year, no spending and a stash of -0 kept as -0",
+         [] {
+             reset_plan();
+             params.start_amount = -0.0f;
+             params.end_age = 60;
+             params.num_sims = 50;
+         },
+         true},
         {"many trials, no year", [] { params.num_sims = 200000, params.end_age = 60; }, true},
         {"trials too long for the fast way", [] { params.end_age = 65 + 5000, params.num_sims = 2; }, false},
         {"a run log takes the year-by-year way", [] { params.logs = true, params.num_sims = 3; }, false},

@@ -382,13 +382,17 @@ typedef uint32_t v4u __attribute__((vector_size(16)));
 constexpr int VGROUPS = 2;          // vectors played side by side
 constexpr int LANES = 4 * VGROUPS;  // trials per group
 
+// Conversions between float and double lanes, and a float in every lane bit
+// for bit (adding to a zero vector would turn -0 into +0). Macros, so that
+// the code around them is compiled for whichever instructions its function
+// is built for; widening lane by lane compiles to one instruction where the
+// built-in conversion would take several.
 // Whole vectors pass only between inlined functions here, so the calling
 // convention for vectors that the warning is about never applies.
 #pragma GCC diagnostic ignored "-Wpsabi"
-inline __attribute__((always_inline)) v4d widen(v4f x) { return __builtin_convertvector(x, v4d); }
-// Every lane x, bit for bit (adding to a zero vector would turn -0 into +0).
-inline __attribute__((always_inline)) v4f splat(float x) { return v4f{x, x, x, x}; }
-inline __attribute__((always_inline)) v4f narrow(v4d x) { return __builtin_convertvector(x, v4f); }
+#define widen(x) ([](v4f w) { return v4d{double(w[0]), double(w[1]), double(w[2]), double(w[3])}; }(x))
+#define narrow(x) __builtin_convertvector((x), v4f)
+#define splat(x) (v4f{(x), (x), (x), (x)})
 
 // Trials first .. first + LANES - 1, each starting at its generator state.
 inline __attribute__((always_inline)) void vector_group(const Plan* plan, uint32_t first,

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -325,11 +326,59 @@ private slots:
         verify_owned_boxes();
         QCOMPARE(int(SimRun), simrun_after);
         QCOMPARE(w.repaintRequests(), repaint ? 1 : 0);
-        QVERIFY2(dialog.isEmpty() ? canceller.captions().isEmpty() : true, qPrintable(canceller.captions().join(", ")));
+        QCOMPARE(canceller.captions(), dialog.isEmpty() ? QStringList() : QStringList{dialog});
         QCOMPARE(QByteArray(srcfile), file_before);
         // The dialogs report flags but never clear them on Cancel.
         QCOMPARE(bool(Perror[0]), perror);
         QCOMPARE(bool(Berror[0]), berror);
+    }
+
+    // OK on a form with a field that does not read: the form closes, and the
+    // main window reports the flag it set; a good value clears it again.
+    void input_forms_report_their_flags_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("a stash that does not read") << 40005 << "40010"
+                                                    << "12x" << QStringList{InputErrors};
+        QTest::newRow("a good stash") << 40005 << "40010"
+                                      << "$1,234,567" << QStringList();
+        QTest::newRow("trials with logs: warning") << 40005 << "40043"
+                                                   << "11" << QStringList{LogWarning};
+        QTest::newRow("an alternate CPI with a percent sign") << 40010 << "40108"
+                                                              << "3.5%" << QStringList{InputErrors};
+        QTest::newRow("a good batch stash") << 40010 << "40103"
+                                            << "$1,200,000" << QStringList();
+    }
+    void input_forms_report_their_flags() {
+        QFETCH(int, id);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QStringList, messages);
+        MainWindow w;
+        params.logs = true;
+        params.num_sims = 10;
+        SimRun = 1;
+        bool typed = false;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            if (auto* edit = dlg->findChild<QLineEdit*>(field)) {
+                edit->setText(text);
+                typed = true;
+            }
+            if (auto* ok = dlg->findChild<QPushButton*>("40068"))
+                ok->click();
+            else
+                dlg->reject();
+        });
+        w.command(id);
+        QVERIFY(typed);
+        QCOMPARE(shown_texts(), messages);
+        verify_owned_boxes();
+        QCOMPARE(int(SimRun), 0);
+        QCOMPARE(w.repaintRequests(), 1);
     }
 
     void new_source_data_keeps_file_and_flags() {

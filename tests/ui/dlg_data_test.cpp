@@ -305,6 +305,9 @@ private slots:
                                                      << "ABCDEFGHIJKLMNOPQRS";
         QTest::newRow("blanks and digits as typed") << 40055 << " Travel 2 "
                                                     << " Travel 2 ";
+        QTest::newRow("accented letters") << 40059 << QString::fromUtf8("Café") << QString::fromUtf8("Café");
+        // 19 letters of two bytes each: only whole letters that fit 19 bytes stay.
+        QTest::newRow("wide letters cut whole") << 40063 << QString(19, QChar(0xE9)) << QString(9, QChar(0xE9));
     }
     void stores_names() {
         QFETCH(int, id);
@@ -313,13 +316,13 @@ private slots:
         std::strcpy(params.cat2_expense_name, "Old");
         Perror[13] = Perror[17] = Perror[21] = 1;
         drive(open_data, [&](QDialog* dlg) {
-            type_into(field(dlg, id), typed);
+            paste_into(field(dlg, id), typed);  // typed keys can only be ASCII here
             click(ctl<QPushButton>(dlg, 40068));
         });
         const char* name = id == 40055   ? params.cat1_expense_name
                            : id == 40059 ? params.cat2_expense_name
                                          : params.cat3_expense_name;
-        QCOMPARE(QString::fromLatin1(name), stored);
+        QCOMPARE(QString::fromLocal8Bit(name), stored);
         QCOMPARE(int(Perror[13] | Perror[17] | Perror[21] | Perror[0]), 0);
     }
 

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <cstring>
 
@@ -561,6 +562,22 @@ private slots:
         QCOMPARE(font.pointSize(), 8);
         QCOMPARE(got, u.rect(units.x(), units.y(), units.width(), units.height()));
         QCOMPARE(caption, QString("Data Input"));
+    }
+
+    void opens_centred_on_the_screen() {
+        // Owned by a window away from the centre: the form still centres on the screen.
+        MainWindow w;
+        w.move(0, 0);
+        w.show();
+        QPoint centre, screen_centre;
+        drive([&] { w.command(CMD_INPUT); },
+              [&](QDialog* dlg) {
+                  centre = dlg->frameGeometry().center();
+                  screen_centre = dlg->screen()->geometry().center();
+                  click(ctl<QPushButton>(dlg, 40067));
+              });
+        QVERIFY2((centre - screen_centre).manhattanLength() <= 2,
+                 qPrintable(QString("%1,%2").arg(centre.x()).arg(centre.y())));
     }
 
     void tab_order_from_ok() {

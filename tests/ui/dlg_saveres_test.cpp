@@ -123,6 +123,9 @@ private slots:
                       boxes[0] = ctl<QCheckBox>(dlg, 40073)->isChecked();
                       boxes[1] = ctl<QCheckBox>(dlg, 40077)->isChecked();
                       folder_read_only = !field(dlg, 1003)->isEnabled() && !field(dlg, 1003)->hasFrame();
+                      // The file name fields carry no error flags and are never coloured.
+                      folder_read_only =
+                          folder_read_only && !field(dlg, 40074)->has_colours() && !field(dlg, 40076)->has_colours();
                       cancel(dlg);
                   });
             QCOMPARE(boxes[0], detail);

@@ -49,8 +49,8 @@ const char* const InputErrors = "Errors in input data.  Fields in error are high
 // Shows the message boxes of a command: owned by the main window, with its caption.
 void tell(QWidget* owner, const QString& text) { msg_box(owner, text, MainWinName); }
 
-// Keeps the window from taking commands while a run computes (the run holds
-// the one thread) and shows the user that it is busy.
+// A run holds the one thread until it ends, so the window neither repaints
+// nor takes commands meanwhile; the wait cursor tells the user why.
 struct BusyCursor {
     BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~BusyCursor() { QApplication::restoreOverrideCursor(); }

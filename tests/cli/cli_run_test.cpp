@@ -165,11 +165,16 @@ TEST_F(Cli, NoHistogramOverridesThePlan) {
 }
 
 TEST_F(Cli, RelativePlanIsTakenFromTheCurrentFolder) {
-    const fs::path plan = put_plan("plan.ini", plan_text(small_plan({{"histogram", "Y"}})));
-    const CliResult r = cli({"run", native(fs::path("plans") / "plan.ini"), "--save"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.substr(0, reading_line(plan).size()), reading_line(plan));
-    EXPECT_EQ(files_in(plans()), (std::vector<std::string>{"Histogram.csv", "Summary.txt", "plan.ini"}));
+    // Also with forward slashes, which a Windows user may type as well.
+    for (const std::string& given : {native(fs::path("plans") / "plan.ini"), std::string("plans/plan.ini")}) {
+        SCOPED_TRACE(given);
+        fs::remove_all(plans());
+        const fs::path plan = put_plan("plan.ini", plan_text(small_plan({{"histogram", "Y"}})));
+        const CliResult r = cli({"run", given, "--save"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.substr(0, reading_line(plan).size()), reading_line(plan));
+        EXPECT_EQ(files_in(plans()), (std::vector<std::string>{"Histogram.csv", "Summary.txt", "plan.ini"}));
+    }
 }
 
 TEST_F(Cli, RunLogGoesToTheCurrentFolder) {

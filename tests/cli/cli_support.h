@@ -25,21 +25,6 @@
 
 namespace fs = std::filesystem;
 
-// Text as the tests compare it: a Windows build writes text files and its
-// standard output with CR LF line ends, which count as the line feed they stand for.
-inline std::string lf_text(std::string s) {
-#ifdef _WIN32
-    std::string t;
-    for (size_t i = 0; i < s.size(); ++i)
-        if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) t += s[i];
-    return t;
-#else
-    return s;
-#endif
-}
-
-inline std::string read_text(const fs::path& p) { return lf_text(read_file(p)); }
-
 // A path in the platform's own form.
 inline std::string native(const fs::path& p) {
     fs::path q = p;

@@ -53,7 +53,7 @@ TEST_F(RunBatch, GridOrderLabelsAndFile) {
                                              std::to_string(63 + r) + ", CPI 10.00%, " + (s ? '+' : '-') + "SSI";
                 EXPECT_EQ(label_of(cell), expected);
             }
-    EXPECT_EQ(read_file("Batch.txt"), read_file(std::string(KV_TEST_DATA) + "/engine/batch_grid.txt"));
+    EXPECT_EQ(read_text("Batch.txt"), read_file(std::string(KV_TEST_DATA) + "/engine/batch_grid.txt"));
     EXPECT_EQ(std::memcmp(&before, &params, sizeof params), 0) << "params restored";
 }
 
@@ -81,7 +81,7 @@ TEST_F(RunBatch, GridShapes) {
         EXPECT_EQ(nbatchc, c.c);
         EXPECT_EQ(nbatchs, c.s);
         int lines = 0;
-        for (char ch : read_file("Batch.txt")) lines += ch == '\n';
+        for (char ch : read_text("Batch.txt")) lines += ch == '\n';
         EXPECT_EQ(lines, 5 * c.c * c.s);
         EXPECT_EQ(label_of(0), std::string("Retire in 2028, Age 63, CPI 10.00%, ") + c.ssi);
     }
@@ -162,7 +162,7 @@ TEST_F(RunBatch, LongLabelsAreCut) {
     ASSERT_EQ(run_batch(), 0);
     const std::string whole = "Retire in 123454, Age 63, CPI 99999997952.00%, -SSI";
     EXPECT_EQ(label_of(0), whole.substr(0, 49));
-    EXPECT_EQ(read_file("Batch.txt").substr(0, whole.size() + 1), whole + " ");
+    EXPECT_EQ(read_text("Batch.txt").substr(0, whole.size() + 1), whole + " ");
 }
 
 TEST_F(RunBatch, BatchFileThatCannotBeCreated) {
@@ -172,7 +172,7 @@ TEST_F(RunBatch, BatchFileThatCannotBeCreated) {
     std::filesystem::create_directory("Batch.txt");
     crt_clear_error();
     ASSERT_EQ(run_batch(), 0);
-    EXPECT_EQ(std::string(crt_last_error()), std::string("Batch file error: ") + std::strerror(EISDIR));
+    EXPECT_EQ(std::string(crt_last_error()), std::string("Batch file error: ") + std::strerror(FOLDER_OPEN_ERRNO));
     EXPECT_EQ(label_of(4), "Retire in 2032, Age 67, CPI 10.00%, -SSI");
     EXPECT_EQ(batch_results[4].success_rate[0], 100);
 }

@@ -64,7 +64,7 @@ TEST_F(RunSims, RunLogLayout) {
     small_logged_plan();
     crt_rand_reset();
     ASSERT_EQ(run_sims(), 0);
-    const std::string log = read_file("Debug.txt");
+    const std::string log = read_text("Debug.txt");
     EXPECT_EQ(log, read_file(std::string(KV_TEST_DATA) + "/engine/run_log.txt"));
     const std::vector<std::string> lines = lines_of(log);
     ASSERT_GE(lines.size(), 4u);
@@ -101,7 +101,7 @@ TEST_F(RunSims, RunLogLinesPerTrialAndYear) {
         params.cat1_expense_inflation = 0;
         ASSERT_EQ(run_sims(), 0);
         ASSERT_TRUE(std::filesystem::exists("Debug.txt"));
-        const std::vector<std::string> lines = lines_of(read_file("Debug.txt"));
+        const std::vector<std::string> lines = lines_of(read_text("Debug.txt"));
         EXPECT_EQ(lines.size(), c.lines);
         if (c.logs && !c.debug) {
             for (size_t i = 4; i < 35; ++i) EXPECT_EQ(lines[i].size(), 215u) << "line " << i;
@@ -223,7 +223,7 @@ TEST_F(RunSims, FailuresKeepThePreviousOutcome) {
         const char* message;
         const char* log;  // the run log's content afterwards, or null: not a file
     };
-    const std::string no_file = std::string("Debug file error: ") + std::strerror(EISDIR);
+    const std::string no_file = std::string("Debug file error: ") + std::strerror(FOLDER_OPEN_ERRNO);
     const Case cases[] = {
         {"no trials", 0, false, false, false, 0, "Simulation error: the number of simulations is 0", nullptr},
         {"no trials, logged", 0, true, false, false, 0, "Simulation error: the number of simulations is 0", nullptr},
@@ -264,7 +264,7 @@ TEST_F(RunSims, FailuresKeepThePreviousOutcome) {
         EXPECT_EQ(std::memcmp(before.data(), results, before.size() * sizeof(SimResult)), 0);
         EXPECT_EQ(std::memcmp(sums_before, summaries, sizeof summaries), 0);
         if (c.log) {
-            EXPECT_EQ(read_file("Debug.txt"), c.log);
+            EXPECT_EQ(read_text("Debug.txt"), c.log);
         } else if (!c.log_is_directory) {
             EXPECT_FALSE(std::filesystem::exists("Debug.txt"));
         }

@@ -104,7 +104,7 @@ protected:
 TEST_F(ParamsFile, WritesTheExactLayout) {
     set_plan_values();
     ASSERT_EQ(save_params("out.ini"), 0);
-    EXPECT_EQ(read_file("out.ini"), read_file(kData / "plan.ini"));
+    EXPECT_EQ(read_text("out.ini"), read_file(kData / "plan.ini"));
 }
 
 TEST_F(ParamsFile, ValueFormatsOfSingleLines) {
@@ -139,7 +139,7 @@ TEST_F(ParamsFile, ValueFormatsOfSingleLines) {
         set_plan_values();
         c.set();
         ASSERT_EQ(save_params("out.ini"), 0);
-        const std::vector<std::string> lines = lines_of(read_file("out.ini"));
+        const std::vector<std::string> lines = lines_of(read_text("out.ini"));
         ASSERT_EQ(lines.size(), 58u);
         EXPECT_EQ(lines[c.line - 1], c.text);
     }
@@ -147,7 +147,7 @@ TEST_F(ParamsFile, ValueFormatsOfSingleLines) {
 
 TEST_F(ParamsFile, ReadingASavedFileAndSavingAgainGivesTheSameBytes) {
     const std::string original = read_file(kData / "plan.ini");
-    ASSERT_EQ(read_params((kData / "plan.ini").c_str(), 1), 0);
+    ASSERT_EQ(read_params((kData / "plan.ini").string().c_str(), 1), 0);
     EXPECT_EQ(set_flags(Perror, NPERROR), std::vector<int>{});
     EXPECT_EQ(set_flags(Berror, NBERROR), std::vector<int>{});
     EXPECT_EQ(params.start_amount, 1234567.0f);
@@ -158,7 +158,7 @@ TEST_F(ParamsFile, ReadingASavedFileAndSavingAgainGivesTheSameBytes) {
     EXPECT_EQ(params.soc_sec_age_start, 7u);
     EXPECT_TRUE(BatchDat.BothSSIs);
     ASSERT_EQ(save_params("again.ini"), 0);
-    EXPECT_EQ(read_file("again.ini"), original);
+    EXPECT_EQ(read_text("again.ini"), original);
 }
 
 TEST_F(ParamsFile, TheLongestPathsReadBackWhole) {
@@ -172,7 +172,7 @@ TEST_F(ParamsFile, TheLongestPathsReadBackWhole) {
     EXPECT_EQ(params.SummaryFile, summary);
     EXPECT_EQ(params.HistogramFile, histogram);
     ASSERT_EQ(save_params("long2.ini"), 0);
-    EXPECT_EQ(read_file("long2.ini"), read_file("long.ini"));
+    EXPECT_EQ(read_text("long2.ini"), read_text("long.ini"));
 }
 
 TEST_F(ParamsFile, NameWithBlanksAtItsEndReadsBackTrimmed) {
@@ -382,7 +382,7 @@ TEST_F(ParamsFile, HandEditedFileWithMarkAndWindowsLineEnds) {
     // A plan saved by a Windows editor: byte-order mark, carriage returns,
     // another section, comments, other spacing and order.
     BatchDat.BothSSIs = true;
-    ASSERT_EQ(read_params((kData / "hand-edited.ini").c_str(), 1), 0);
+    ASSERT_EQ(read_params((kData / "hand-edited.ini").string().c_str(), 1), 0);
     EXPECT_EQ(params.start_amount, 750000.0f);
     EXPECT_EQ(params.num_sims, 250u);
     EXPECT_EQ(params.start_age, 65u);
@@ -392,7 +392,7 @@ TEST_F(ParamsFile, HandEditedFileWithMarkAndWindowsLineEnds) {
 }
 
 TEST_F(ParamsFile, FileWithManyErrorsFlagsEachField) {
-    ASSERT_EQ(read_params((kData / "flagged.ini").c_str(), 1), 100);
+    ASSERT_EQ(read_params((kData / "flagged.ini").string().c_str(), 1), 100);
     EXPECT_EQ(set_flags(Perror, NPERROR), (std::vector<int>{0, 1, 5, 28, 29}));
     EXPECT_EQ(set_flags(Berror, NBERROR), (std::vector<int>{0, 3, 9}));
     EXPECT_EQ(params.start_amount, 12.0f);

@@ -219,7 +219,7 @@ TEST_F(ReportSections, HistogramOffWritesNothing) {
     write_file(dir_ / "Histogram.csv", "old content\n");
     int rc = -1;
     const std::string spread =
-        capture([&](FILE* f) { rc = report_histogram(summaries, results, f, (dir_ / "Histogram.csv").c_str()); });
+        capture([&](FILE* f) { rc = report_histogram(summaries, results, f, (dir_ / "Histogram.csv").string().c_str()); });
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(spread, "");
     EXPECT_EQ(report_file(dir_ / "Histogram.csv"), "old content\n");

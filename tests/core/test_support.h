@@ -1,6 +1,7 @@
 // test_support.h: helpers shared by the core tests.
 #pragma once
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -39,6 +40,26 @@ inline std::string read_file(const std::filesystem::path& p) {
     s << in.rdbuf();
     return s.str();
 }
+
+// A text file the program wrote, with line feeds for line ends: a Windows
+// build writes text files with CR LF, which stands for the line feed.
+inline std::string read_text(const std::filesystem::path& p) {
+    std::string text = read_file(p);
+#ifdef _WIN32
+    std::string lf;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf += text[i];
+    text = lf;
+#endif
+    return text;
+}
+
+// What opening a folder as a file for writing fails with.
+#ifdef _WIN32
+constexpr int FOLDER_OPEN_ERRNO = EACCES;
+#else
+constexpr int FOLDER_OPEN_ERRNO = EISDIR;
+#endif
 
 inline void write_file(const std::filesystem::path& p, const std::string& text) {
     std::ofstream out(p, std::ios::binary);

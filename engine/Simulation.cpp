@@ -390,7 +390,15 @@ constexpr int LANES = 4 * VGROUPS;  // trials per group
 // Whole vectors pass only between inlined functions here, so the calling
 // convention for vectors that the warning is about never applies.
 #pragma GCC diagnostic ignored "-Wpsabi"
-#define widen(x) ([](v4f w) { return v4d{double(w[0]), double(w[1]), double(w[2]), double(w[3])}; }(x))
+// A statement expression rather than a lambda: a lambda is a function of its
+// own, built without the avx2 target of its caller, and in an unoptimised
+// build it is really called, passing 256-bit vectors between functions that
+// disagree on how to pass them.
+#define widen(x)                                                         \
+    __extension__({                                                      \
+        const v4f w_ = (x);                                              \
+        v4d{double(w_[0]), double(w_[1]), double(w_[2]), double(w_[3])}; \
+    })
 #define narrow(x) __builtin_convertvector((x), v4f)
 #define splat(x) (v4f{(x), (x), (x), (x)})
 
@@ -591,7 +599,7 @@ int run(bool fast_allowed) {
     if (logging) {
         flog = std::fopen("Debug.txt", "w");
         if (!flog) {
-            crt_perror("Debug file error");
+            crt_perror("Debug file error:");
             return 1;
         }
     }
@@ -672,7 +680,7 @@ void shift_amounts(float* min, float* max, float inflation, int years) {
 
 int run_batch() {
     FILE* out = std::fopen("Batch.txt", "w");
-    if (!out) crt_perror("Batch file error");  // the grid does not depend on the file
+    if (!out) crt_perror("Batch file error:");  // the grid does not depend on the file
 
     for (BatchCell& c : batch_results) c.success_rate[0] = c.success_rate[1] = c.success_rate[2] = 0;
 

@@ -155,7 +155,7 @@ int report_histogram(ModeSummary* summaries, SimResult* results, FILE* stream, c
     FILE* csv = csv_path != nullptr ? std::fopen(csv_path, "w") : nullptr;
     if (csv == nullptr) {
         if (csv_path == nullptr) errno = EINVAL;
-        crt_perror("report file error");
+        crt_perror("report file error:");
         return 1;
     }
     // The spreadsheet numbers the modes from 1.
@@ -171,7 +171,7 @@ int report_histogram(ModeSummary* summaries, SimResult* results, FILE* stream, c
     bool failed = std::ferror(csv) != 0;
     if (std::fclose(csv) != 0) failed = true;
     if (failed) {
-        crt_perror("report file error");
+        crt_perror("report file error:");
         return 1;
     }
     return 0;

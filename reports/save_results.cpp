@@ -42,7 +42,7 @@ bool same_path(const char* a, const char* b) {
 
 void path_too_long(const char* name) {
     char text[400];
-    std::snprintf(text, sizeof text, "report file error: the full path of %.259s would be longer than %d characters",
+    std::snprintf(text, sizeof text, "report file error:: the full path of %.259s would be longer than %d characters",
                   name, int(PATH_BUF - 1));
     crt_error(text);
 }
@@ -68,7 +68,7 @@ int save_results(const char* srcfile) {
     // The writers read params.num_sims elements of `results`: only the results
     // of a run of exactly that size may be saved.
     if (results == nullptr || num_results == 0 || num_results != params.num_sims) {
-        crt_error("report file error: there are no current results of num_sims trials; run the simulation first");
+        crt_error("report file error:: there are no current results of num_sims trials; run the simulation first");
         return 1;
     }
 
@@ -87,13 +87,13 @@ int save_results(const char* srcfile) {
         return 1;
     }
     if (params.histogram && same_path(summary_path, histogram_path)) {
-        crt_error("report file error: the summary and the histogram file have the same name");
+        crt_error("report file error:: the summary and the histogram file have the same name");
         return 1;
     }
 
     FILE* stream = std::fopen(summary_path, "w");
     if (stream == nullptr) {
-        crt_perror("report file error");
+        crt_perror("report file error:");
         return 2;
     }
     write_params(stream);
@@ -110,7 +110,7 @@ int save_results(const char* srcfile) {
     bool failed = std::ferror(stream) != 0;
     if (std::fclose(stream) != 0) failed = true;
     if (failed) {
-        crt_perror("report file error");
+        crt_perror("report file error:");
         return 2;
     }
     return 0;

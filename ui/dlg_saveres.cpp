@@ -67,7 +67,7 @@ int save_form(QWidget* owner, char* srcpath) {
     crt_clear_error();
     if (save_results(srcfile) != 0) {
         QString why = QString::fromLocal8Bit(crt_last_error());
-        if (why.isEmpty()) why = QStringLiteral("report file error: the results could not be saved");
+        if (why.isEmpty()) why = QStringLiteral("report file error:: the results could not be saved");
         msg_box(owner, why, QString::fromLatin1(MainWinName));
     }
     return 0;

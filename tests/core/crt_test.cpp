@@ -29,8 +29,8 @@ TEST(CrtError, PerrorFormKeepsTheLastMessage) {
     crt_clear_error();
     EXPECT_STREQ(crt_last_error(), "");
     errno = ENOENT;
-    crt_perror("Debug file error");
-    EXPECT_EQ(std::string(crt_last_error()), std::string("Debug file error: ") + std::strerror(ENOENT));
+    crt_perror("Debug file error:");
+    EXPECT_EQ(std::string(crt_last_error()), std::string("Debug file error:: ") + std::strerror(ENOENT));
     crt_error("a path too long");
     EXPECT_STREQ(crt_last_error(), "a path too long");
 }

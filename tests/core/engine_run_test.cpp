@@ -223,7 +223,7 @@ TEST_F(RunSims, FailuresKeepThePreviousOutcome) {
         const char* message;
         const char* log;  // the run log's content afterwards, or null: not a file
     };
-    const std::string no_file = std::string("Debug file error: ") + std::strerror(FOLDER_OPEN_ERRNO);
+    const std::string no_file = std::string("Debug file error:: ") + std::strerror(FOLDER_OPEN_ERRNO);
     const Case cases[] = {
         {"no trials", 0, false, false, false, 0, "Simulation error: the number of simulations is 0", nullptr},
         {"no trials, logged", 0, true, false, false, 0, "Simulation error: the number of simulations is 0", nullptr},

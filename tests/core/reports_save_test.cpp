@@ -164,9 +164,9 @@ TEST_F(SaveResults, FullPathLengthLimit) {
         const std::string message = crt_last_error();
         if (c.result == 1) {
             const std::string name = c.summary_len > room ? params.SummaryFile : params.HistogramFile;
-            EXPECT_EQ(message, "report file error: the full path of " + name + " would be longer than 259 characters");
+            EXPECT_EQ(message, "report file error:: the full path of " + name + " would be longer than 259 characters");
         } else {
-            EXPECT_EQ(message, std::string("report file error: ") + std::strerror(ENOENT));
+            EXPECT_EQ(message, std::string("report file error:: ") + std::strerror(ENOENT));
         }
     }
     // A long name in the current directory fits where it would not beside a folder.
@@ -197,7 +197,7 @@ TEST_F(SaveResults, FilesThatCannotBeCreated) {
         std::strcpy(params.HistogramFile, c.histogram);
         crt_clear_error();
         EXPECT_EQ(save_results(c.srcfile.c_str()), 2);
-        EXPECT_EQ(std::string(crt_last_error()), std::string("report file error: ") + std::strerror(c.error));
+        EXPECT_EQ(std::string(crt_last_error()), std::string("report file error:: ") + std::strerror(c.error));
         EXPECT_FALSE(fs::exists(dir_ / "Histogram.csv"));
     }
 }
@@ -209,7 +209,7 @@ TEST_F(SaveResults, HistogramFileCannotBeCreated) {
     params.histogram = true;
     fs::create_directories(dir_ / "Histogram.csv");  // a folder stands where the file would go
     EXPECT_EQ(save_results(plan().c_str()), 2);
-    EXPECT_EQ(std::string(crt_last_error()), std::string("report file error: ") + std::strerror(FOLDER_OPEN_ERROR));
+    EXPECT_EQ(std::string(crt_last_error()), std::string("report file error:: ") + std::strerror(FOLDER_OPEN_ERROR));
     const std::string full = expected_report("summary_5_full.txt");
     const std::string summary = report_file(dir_ / "Summary.txt");
     EXPECT_EQ(summary, full.substr(0, full.find("\nMode0:")));
@@ -236,7 +236,7 @@ TEST_F(SaveResults, RefusedWithoutMatchingResults) {
         crt_clear_error();
         EXPECT_EQ(save_results(plan().c_str()), 1);
         EXPECT_STREQ(crt_last_error(),
-                     "report file error: there are no current results of num_sims trials; run the simulation first");
+                     "report file error:: there are no current results of num_sims trials; run the simulation first");
         EXPECT_FALSE(fs::exists(dir_ / "Summary.txt"));
     }
 }
@@ -245,7 +245,7 @@ TEST_F(SaveResults, HistogramMayNotOverwriteTheSummary) {
     params.histogram = true;
     std::strcpy(params.HistogramFile, "Summary.txt");
     EXPECT_EQ(save_results(plan().c_str()), 1);
-    EXPECT_STREQ(crt_last_error(), "report file error: the summary and the histogram file have the same name");
+    EXPECT_STREQ(crt_last_error(), "report file error:: the summary and the histogram file have the same name");
     EXPECT_FALSE(fs::exists(dir_ / "Summary.txt"));
     // Without the histogram the same names do no harm.
     params.histogram = false;

@@ -232,10 +232,10 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("starts");
         QTest::newRow("no such folder") << "missing/Summary.txt"
-                                        << "report file error: ";
+                                        << "report file error:: ";
         QTest::newRow("empty name names the folder") << ""
-                                                     << "report file error: ";
-        QTest::newRow("path too long") << QString(240, 'n') << "report file error: ";
+                                                     << "report file error:: ";
+        QTest::newRow("path too long") << QString(240, 'n') << "report file error:: ";
     }
     void failures_are_reported() {
         QFETCH(QString, name);

@@ -46,9 +46,12 @@ wincli="$out/kv/cli/kestrovanda-cli.exe"
 
 # Start the wine server once and keep it up while the programs run (the first
 # start creates the prefix, which takes a few seconds).
+# Its helper processes must not hold CTest's output pipes open, so they start
+# here, with no terminal or pipe of ours.
 say "starting wine"
-wineserver -p
-wine cmd /c exit 0 >/dev/null 2>&1 || true
+mkdir -p "$WINEPREFIX"
+wineserver -p </dev/null >/dev/null 2>&1
+wine cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
 
 say "running the tests under wine"
 (cd "$out/kv" && ctest --output-on-failure)

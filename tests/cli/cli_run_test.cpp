@@ -310,6 +310,23 @@ TEST_F(Cli, ForceGoesOnWithTheValuesAsRead) {
     EXPECT_NE(read_text(plans() / "out.ini").find("start_amount            = 12\n"), std::string::npos);
 }
 
+TEST_F(Cli, PlanWithEitherLineEndRunsAlike) {
+    std::string lf = plan_text(small_plan()), crlf;
+    for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const fs::path a = put_plan("lf.ini", lf), b = put_plan("crlf.ini", crlf);
+    const CliResult ra = cli({"run", native(a)}), rb = cli({"run", native(b)});
+    EXPECT_EQ(ra.status, 0);
+    EXPECT_EQ(rb.status, 0);
+    EXPECT_EQ(rb.err, "");
+    EXPECT_EQ(ra.out.substr(reading_line(a).size()), rb.out.substr(reading_line(b).size()));
+    EXPECT_NE(rb.out.find("Mode 2:"), std::string::npos);
+
+    const CliResult sa = cli({"save", native(a), native(plans() / "a.ini")});
+    const CliResult sb = cli({"save", native(b), native(plans() / "b.ini")});
+    EXPECT_EQ(sb.status, 0);
+    EXPECT_EQ(read_file(plans() / "a.ini"), read_file(plans() / "b.ini"));
+}
+
 TEST_F(Cli, PlanWithoutTheSectionRunsTheDefaultsWithAWarning) {
     const fs::path plan = put_plan("other.ini", "[Elsewhere]\nstart_amount = 5\n");
     const CliResult r = cli({"run", native(plan)});

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -19,7 +20,10 @@ protected:
                            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (char& c : name)
             if (c == '/') c = '_';
-        dir_ = std::filesystem::temp_directory_path() / name;
+        // Test programs of several build trees may run at once on one machine:
+        // each process keeps to folders of its own.
+        static const std::string process_tag = std::to_string(std::random_device{}());
+        dir_ = std::filesystem::temp_directory_path() / (name + "-" + process_tag);
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         std::filesystem::current_path(dir_);

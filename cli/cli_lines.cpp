@@ -55,16 +55,11 @@ const char* const BERROR_KEYS[NBERROR] = {
 
 }  // namespace
 
-uint32_t success_rate(uint32_t successes, uint32_t num_sims) {
-    if (num_sims == 0) return 0;
-    return uint32_t(uint64_t(successes) * 100u / num_sims);
-}
-
 std::string mode_line(int mode, uint32_t successes, uint32_t num_sims) {
     char line[128];
     // %u prints what %d prints for every count up to 2^31 - 1, and stays right beyond.
     std::snprintf(line, sizeof line, "Mode %d: %5u of %5u successes for %3u%% success rate.\n", mode, successes,
-                  num_sims, success_rate(successes, num_sims));
+                  num_sims, unsigned(success_percent(successes, num_sims)));
     return line;
 }
 

@@ -8,12 +8,9 @@
 
 #include "Simulation.h"
 
-// successes * 100 / num_sims, truncated, in 64 bits so that no count can
-// overflow the product; 0 when num_sims is 0.
-uint32_t success_rate(uint32_t successes, uint32_t num_sims);
-
 // "Mode %d: %5d of %5d successes for %3d%% success rate.\n", as the main
-// window shows a single run.
+// window shows a single run; the rate is the engine's success_percent, which
+// cannot overflow for any count.
 std::string mode_line(int mode, uint32_t successes, uint32_t num_sims);
 
 // "<index> <label><rate 0><rate 1><rate 2>\n", each rate as "%4d".

@@ -14,28 +14,6 @@
 
 namespace {
 
-TEST(CliLines, SuccessRateIsTruncatedAndNeverOverflows) {
-    struct Case {
-        uint32_t successes, num_sims, rate;
-    };
-    const Case cases[] = {
-        {450, 500, 90},
-        {400, 500, 80},
-        {399, 500, 79},
-        {0, 500, 0},
-        {500, 500, 100},
-        {1, 3, 33},
-        // 50 000 000 * 100 does not fit 32 bits: a 32-bit product would give 11.
-        {50000000, 60000000, 83},
-        {4294967295u, 4294967295u, 100},
-        {7, 0, 0},  // no trials: no division
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.successes) + " of " + std::to_string(c.num_sims));
-        EXPECT_EQ(success_rate(c.successes, c.num_sims), c.rate);
-    }
-}
-
 TEST(CliLines, ModeLineAsTheMainWindowShowsIt) {
     struct Case {
         int mode;
@@ -47,6 +25,10 @@ TEST(CliLines, ModeLineAsTheMainWindowShowsIt) {
         {1, 7, 7, "Mode 1:     7 of     7 successes for 100% success rate.\n"},
         {2, 123456, 200000, "Mode 2: 123456 of 200000 successes for  61% success rate.\n"},
         {2, 3000000000u, 4000000000u, "Mode 2: 3000000000 of 4000000000 successes for  75% success rate.\n"},
+        {0, 399, 500, "Mode 0:   399 of   500 successes for  79% success rate.\n"},  // truncated
+        // 50 000 000 * 100 does not fit 32 bits: a 32-bit product would give 11.
+        {1, 50000000, 60000000, "Mode 1: 50000000 of 60000000 successes for  83% success rate.\n"},
+        {2, 0, 0, "Mode 2:     0 of     0 successes for   0% success rate.\n"},  // no trials: no division
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -1,6 +1,8 @@
 // dlgunits.cpp: dialog units, and forms built from tables of controls.
 #include "dlgunits.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -99,7 +101,18 @@ void DlgForm::build_controls(std::span<const CtlRow> rows) {
         }
         if (row.id != 0) w->setObjectName(QString::number(row.id));
         w->setFocusPolicy(Qt::NoFocus);
-        w->setGeometry(dlg_rect(units_, row.x, row.y, row.w, row.h));
+        QRect rect = dlg_rect(units_, row.x, row.y, row.w, row.h);
+        if (row.kind == CtlKind::LText || row.kind == CtlKind::RText) {
+            // Our dialog font is wider than the one the forms were drawn for: a
+            // label that no longer fits grows (leftwards when right-aligned)
+            // rather than losing letters.
+            const int need = w->fontMetrics().horizontalAdvance(text) + 1;
+            if (need > rect.width()) {
+                if (row.kind == CtlKind::RText) rect.setLeft(std::max(0, rect.right() + 1 - need));
+                else rect.setWidth(need);
+            }
+        }
+        w->setGeometry(rect);
         // A group box only frames its neighbours; it must not cover them.
         if (row.kind == CtlKind::Group) w->lower();
     }

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QLabel>
 #include <QTest>
 #include <cstring>
 
@@ -562,6 +563,22 @@ private slots:
         QCOMPARE(font.pointSize(), 8);
         QCOMPARE(got, u.rect(units.x(), units.y(), units.width(), units.height()));
         QCOMPARE(caption, QString("Data Input"));
+    }
+
+    void labels_show_their_whole_text() {
+        // The dialog font here is wider than the one the form was laid out
+        // for: no label may lose letters ("Stored in file Debug.txt").
+        QStringList cut;
+        bool found = false;
+        drive(open_data, [&](QDialog* dlg) {
+            for (QLabel* label : dlg->findChildren<QLabel*>()) {
+                if (label->text() == "Stored in file Debug.txt") found = true;
+                if (label->fontMetrics().horizontalAdvance(label->text()) > label->width()) cut << label->text();
+            }
+            click(ctl<QPushButton>(dlg, 40067));
+        });
+        QVERIFY(found);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(" | ")));
     }
 
     void opens_centred_on_the_screen() {

@@ -157,7 +157,7 @@ const char* help_text() {
            "                N times with --repeat N (the random sequence carries on from run to run).\n"
            "                Prints the success rate of each spending mode after each run.\n"
            "  batch PLAN    Run the batch variations of PLAN, writing Batch.txt in the current folder,\n"
-           "                and print each cell: index, label, and the success rates of modes 0, 1, 2.\n"
+           "                and print each cell: its number (from 1), label, and the success rates of modes 0, 1, 2.\n"
            "  new PLAN      Write a parameter file holding the defaults; an existing file is kept.\n"
            "  save PLAN OUT Read PLAN and write it to OUT in the program's own layout.\n"
            "\n"

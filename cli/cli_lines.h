@@ -13,7 +13,8 @@
 // cannot overflow for any count.
 std::string mode_line(int mode, uint32_t successes, uint32_t num_sims);
 
-// "<index> <label><rate 0><rate 1><rate 2>\n", each rate as "%4d".
+// "<number> <label><rate 0><rate 1><rate 2>\n", each rate as "%4d"; cells are
+// numbered from 1 (batch_results[0] is cell 1).
 std::string cell_line(int index, const BatchCell& cell);
 
 // The parameter file keys whose Perror (1..35) or Berror (1..10) flag is set,

@@ -167,7 +167,8 @@ int command_batch(const CliOptions& o) {
     // The only failure a successful batch reports is a Batch.txt it could not create.
     const bool list_failed = crt_last_error()[0] != '\0';
     const int cells = 5 * nbatchc * nbatchs;
-    for (int i = 0; i < cells && i < NBATCH; ++i) std::fputs(cell_line(i, batch_results[i]).c_str(), stdout);
+    // Cells are numbered from 1 for the reader: the first cell of the grid is line 1.
+    for (int i = 0; i < cells && i < NBATCH; ++i) std::fputs(cell_line(i + 1, batch_results[i]).c_str(), stdout);
     int status = o.save_reports ? save_reports(o, plan) : EXIT_OK;
     if (list_failed) {
         say("the list of variations Batch.txt could not be written in the current folder");

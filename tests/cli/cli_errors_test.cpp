@@ -185,7 +185,7 @@ TEST_F(CliErrors, BatchListThatCannotBeCreated) {
     const CliResult r = cli({"batch", native(plan("plan.ini"))});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(holds(r.err, "Batch.txt could not be written")) << r.err;
-    EXPECT_TRUE(holds(r.out, "\n4 Retire in 2032, Age 67, CPI  3.00%, +SSI")) << r.out;  // the grid is still shown
+    EXPECT_TRUE(holds(r.out, "\n5 Retire in 2032, Age 67, CPI  3.00%, +SSI")) << r.out;  // the grid is still shown
 }
 
 TEST_F(CliErrors, NewKeepsAnExistingFile) {

@@ -160,7 +160,7 @@ inline std::string grid_lines() {
     for (int i = 0; i < 5 * nbatchc * nbatchs; ++i) {
         char line[128];
         const BatchCell& c = batch_results[i];
-        std::snprintf(line, sizeof line, "%d %.*s%4d%4d%4d\n", i, int(sizeof c.label), c.label, int(c.success_rate[0]),
+        std::snprintf(line, sizeof line, "%d %.*s%4d%4d%4d\n", i + 1, int(sizeof c.label), c.label, int(c.success_rate[0]),
                       int(c.success_rate[1]), int(c.success_rate[2]));
         s += line;
     }

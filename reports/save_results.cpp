@@ -72,6 +72,15 @@ int save_results(const char* srcfile) {
         return 1;
     }
 
+    // The folder of a plan path longer than the buffer must not be taken from
+    // a cut-off copy of it: that would name a parent folder (or none). When the
+    // folder itself does not fit, no full path beside the plan can.
+    const char* last_sep = std::strrchr(srcfile, PATH_SEP);
+    if (last_sep != nullptr && last_sep != srcfile && size_t(last_sep - srcfile) > PATH_BUF - 2) {
+        path_too_long(params.SummaryFile);
+        return 1;
+    }
+
     char folder[PATH_BUF];
     folder_of(srcfile, folder);
     const bool in_current_dir = std::memchr(srcfile, PATH_SEP, strnlen(srcfile, PATH_BUF - 1)) == nullptr;

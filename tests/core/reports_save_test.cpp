@@ -176,6 +176,42 @@ TEST_F(SaveResults, FullPathLengthLimit) {
     EXPECT_TRUE(fs::exists(dir_ / std::string(250, 'n')));
 }
 
+// A parameter file whose own path is longer than 259 characters (the command
+// line takes any path) still has its reports in its own folder or nowhere:
+// never in a folder made from a cut-off copy of the path.
+TEST_F(SaveResults, PlanPathLongerThanTheBuffer) {
+    struct Case {
+        const char* what;
+        fs::path plan_folder;  // created; the plan lies in it
+        fs::path wrong_folder; // where a cut-off path would put the reports
+    };
+    const Case cases[] = {
+        {"long folder name", dir_ / std::string(255, 'f'), dir_},
+        {"long relative folder", fs::path(std::string(200, 'a')) / std::string(100, 'b'), std::string(200, 'a')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(c.plan_folder);
+        const std::string srcfile = (c.plan_folder / "plan.ini").string();
+        ASSERT_GT(srcfile.size(), 259u);
+        install_run(run_);
+        params.histogram = true;
+        crt_clear_error();
+        EXPECT_EQ(save_results(srcfile.c_str()), 1);
+        EXPECT_STREQ(crt_last_error(),
+                     "report file error:: the full path of Summary.txt would be longer than 259 characters");
+        EXPECT_FALSE(fs::exists(c.wrong_folder / "Summary.txt"));
+        EXPECT_FALSE(fs::exists(c.wrong_folder / "Histogram.csv"));
+        EXPECT_FALSE(fs::exists("Summary.txt"));
+    }
+    // A long file name in a short folder keeps the reports beside it.
+    const std::string long_name = (dir_ / (std::string(250, 'p') + ".ini")).string();
+    ASSERT_GT(long_name.size(), 259u);
+    install_run(run_);
+    EXPECT_EQ(save_results(long_name.c_str()), 0) << crt_last_error();
+    EXPECT_TRUE(fs::exists(dir_ / "Summary.txt"));
+}
+
 TEST_F(SaveResults, FilesThatCannotBeCreated) {
     struct Case {
         const char* what;

@@ -100,6 +100,16 @@ int save_results(const char* srcfile) {
         return 1;
     }
 
+    // A report named like the parameter file would replace the plan itself.
+    if (same_path(summary_path, srcfile)) {
+        crt_error("report file error:: the summary report would replace the parameter file");
+        return 1;
+    }
+    if (params.histogram && same_path(histogram_path, srcfile)) {
+        crt_error("report file error:: the histogram file would replace the parameter file");
+        return 1;
+    }
+
     FILE* stream = std::fopen(summary_path, "w");
     if (stream == nullptr) {
         crt_perror("report file error:");

@@ -288,6 +288,44 @@ TEST_F(SaveResults, HistogramMayNotOverwriteTheSummary) {
     EXPECT_EQ(save_results(plan().c_str()), 0);
 }
 
+// A report named like the parameter file would replace the plan itself.
+TEST_F(SaveResults, ReportsMayNotReplaceThePlan) {
+    struct Case {
+        const char* what;
+        std::string srcfile;
+        const char* summary;
+        const char* histogram;
+        bool histogram_on;
+        const char* message;
+    };
+    const char* const summary_msg = "report file error:: the summary report would replace the parameter file";
+    const char* const histogram_msg = "report file error:: the histogram file would replace the parameter file";
+    const Case cases[] = {
+        {"summary beside the plan", plan(), "plan.ini", "Histogram.csv", false, summary_msg},
+        {"summary in the current directory", "plan.ini", "plan.ini", "Histogram.csv", true, summary_msg},
+        {"histogram beside the plan", plan(), "Summary.txt", "plan.ini", true, histogram_msg},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(dir_ / "plan.ini", "[Zelvaron]\nnum_sims = 5\n");
+        install_run(run_);
+        std::strcpy(params.SummaryFile, c.summary);
+        std::strcpy(params.HistogramFile, c.histogram);
+        params.histogram = c.histogram_on;
+        crt_clear_error();
+        EXPECT_EQ(save_results(c.srcfile.c_str()), 1);
+        EXPECT_STREQ(crt_last_error(), c.message);
+        EXPECT_EQ(read_file(dir_ / "plan.ini"), "[Zelvaron]\nnum_sims = 5\n");
+        EXPECT_FALSE(fs::exists(dir_ / "Summary.txt"));
+    }
+    // The histogram's name does no harm while the histogram is off.
+    std::strcpy(params.SummaryFile, "Summary.txt");
+    std::strcpy(params.HistogramFile, "plan.ini");
+    params.histogram = false;
+    EXPECT_EQ(save_results(plan().c_str()), 0) << crt_last_error();
+    EXPECT_EQ(read_file(dir_ / "plan.ini"), "[Zelvaron]\nnum_sims = 5\n");
+}
+
 // With the engine's own results: a run leaves the medians unknown, the save
 // fills them from the run, and a change of num_sims after the run is refused.
 TEST_F(SaveResults, AfterARealRun) {

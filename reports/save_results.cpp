@@ -101,11 +101,12 @@ int save_results(const char* srcfile) {
     }
 
     // A report named like the parameter file would replace the plan itself.
-    if (same_path(summary_path, srcfile)) {
+    const bool have_plan = srcfile[0] != '\0';
+    if (have_plan && same_path(summary_path, srcfile)) {
         crt_error("report file error:: the summary report would replace the parameter file");
         return 1;
     }
-    if (params.histogram && same_path(histogram_path, srcfile)) {
+    if (have_plan && params.histogram && same_path(histogram_path, srcfile)) {
         crt_error("report file error:: the histogram file would replace the parameter file");
         return 1;
     }

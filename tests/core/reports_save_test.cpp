@@ -224,6 +224,7 @@ TEST_F(SaveResults, FilesThatCannotBeCreated) {
         {"folder missing", (dir_ / "missing" / "plan.ini").string(), "Summary.txt", "Histogram.csv", ENOENT},
         {"empty summary name: the folder itself", plan(), "", "Histogram.csv", FOLDER_OPEN_ERROR},
         {"empty summary name, no folder", "plan.ini", "", "Histogram.csv", ENOENT},
+        {"empty summary name, empty plan path", "", "", "Histogram.csv", ENOENT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

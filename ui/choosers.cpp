@@ -1,6 +1,7 @@
 // choosers.cpp: opening and saving the parameter file through a file chooser.
 #include "choosers.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -18,6 +19,30 @@ namespace {
 std::deque<QString> queued;
 std::vector<ChooserRequest> requests;
 
+// The file chooser. In its save use a name that does not exist yet is taken,
+// but only in a folder that exists; otherwise it says so and stays open.
+class Chooser : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+protected:
+    void accept() override {
+        const QStringList files = selectedFiles();
+        if (!files.isEmpty()) {
+            const QFileInfo chosen(files.first());
+            const QString folder = chosen.absolutePath();
+            if (acceptMode() == AcceptSave && !chosen.isDir() && !QFileInfo(folder).isDir()) {
+                msg_box(this,
+                        QString("The folder \"%1\" does not exist.\nCheck the name and try again.")
+                            .arg(QDir::toNativeSeparators(folder)),
+                        MainWinName);
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
 // The chosen path, or "" when the user cancelled.
 QString choose_file(QWidget* owner, bool save, const QString& proposed) {
     requests.push_back({save, proposed, QString::fromLatin1(ChooserFilter)});
@@ -26,7 +51,7 @@ QString choose_file(QWidget* owner, bool save, const QString& proposed) {
         queued.pop_front();
         return path;
     }
-    QFileDialog dialog(owner, QString(), QString(), QString::fromLatin1(ChooserFilter));
+    Chooser dialog(owner, QString(), QString(), QString::fromLatin1(ChooserFilter));
     if (save) {
         // A name that does not exist yet is fine; replacing is asked by
         // SaveAsDialog itself, and the name is used as typed.

@@ -18,8 +18,8 @@ constexpr const char* ChooserFilter = "Data Files (*.ini)";
 // nothing: a message names the file (and the line). Cancel changes nothing.
 void OpenDialog(QWidget* owner, char* target);
 
-// Lets the user pick a file name, proposing `target` (the current file), and
-// writes the parameters to it; the name becomes the current file, used as
+// Lets the user pick a file name in an existing folder, proposing `target`
+// (the current file), and writes the parameters to it; the name becomes the current file, used as
 // typed (no extension is added). Replacing an existing file other than the
 // current one is asked first; "no" and Cancel change nothing. A file that
 // cannot be written is reported, and still becomes the current file.

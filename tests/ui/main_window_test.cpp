@@ -598,6 +598,64 @@ private slots:
         }
     }
 
+    // The save-as chooser takes a new name only in a folder that exists: a
+    // name in a missing folder is refused with a message and the chooser stays
+    // open for another name. Typed as a user types it, relative or absolute.
+    void save_as_chooser_needs_an_existing_folder_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<bool>("current");   // a file is current beforehand
+        QTest::addColumn<QString>("typed");  // relative to the test folder, or absolute
+        QTest::newRow("save as, absolute") << 40003 << true << "<dir>/no-such-folder/plan.ini";
+        QTest::newRow("save as, relative") << 40003 << true << "missing-a/missing-b/plan.ini";
+        QTest::newRow("save without a file") << 40002 << false << "<dir>/no-such-folder/plan.ini";
+    }
+    void save_as_chooser_needs_an_existing_folder() {
+        QFETCH(int, id);
+        QFETCH(bool, current);
+        QFETCH(QString, typed);
+        MainWindow w;
+        const QString before = current ? path("kept.ini") : QString();
+        std::strcpy(srcfile, qPrintable(before));
+        typed.replace("<dir>", dir_.path());
+        const QString refused = QFileInfo(QDir(dir_.path()), typed).absoluteFilePath();
+        const QString good = path(QString("after-refusal-%1.ini").arg(id));
+        QFile::remove(good);
+        bool stayed_open = false;
+        QStringList shown_while_open;
+        QTimer poll;
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            poll.stop();
+            dlg->setDirectory(dir_.path());
+            auto* name = dlg->findChild<QLineEdit*>("fileNameEdit");
+            if (!name) {
+                dlg->reject();
+                return;
+            }
+            name->setText(typed);
+            QMetaObject::invokeMethod(dlg, "accept");
+            stayed_open = dlg->isVisible();
+            shown_while_open = shown_texts();
+            if (!stayed_open) return;
+            name->setText(good);
+            QMetaObject::invokeMethod(dlg, "accept");
+            if (dlg->isVisible()) dlg->reject();
+        });
+        poll.start();
+        w.command(id);
+        QVERIFY(stayed_open);
+        const QString folder = QFileInfo(refused).absolutePath();
+        QCOMPARE(shown_while_open,
+                 QStringList{QString("The folder \"%1\" does not exist.\nCheck the name and try again.")
+                                 .arg(QDir::toNativeSeparators(folder))});
+        QVERIFY(!QFileInfo::exists(folder));
+        QCOMPARE(QString(srcfile), good);
+        QVERIFY(QFile::exists(good));
+        QCOMPARE(shown_texts().size(), 1);
+    }
+
     void open_source_data_data() {
         QTest::addColumn<QByteArray>("contents");  // "<none>": no such file
         QTest::addColumn<bool>("becomes_current");

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QIcon>
 #include <QMenuBar>
 #include <QPainter>
 #include <QStyle>
@@ -74,7 +75,9 @@ void ResultsView::paintEvent(QPaintEvent*) {
 MainWindow::MainWindow() {
     init_params();
     setWindowTitle(MainWinName);
-    setWindowIcon(style()->standardIcon(QStyle::SP_TitleBarMenuButton));
+    // The desktop's generic application icon; where the desktop has none, no
+    // icon at all, so the window system shows its own default.
+    setWindowIcon(QIcon::fromTheme("application-x-executable"));
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor::fromRgb(RGB_WINDOW_BACK));
     setPalette(pal);

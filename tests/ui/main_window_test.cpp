@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -133,11 +134,38 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.windowTitle(), QString("Kestrovanda for Windows"));
         QCOMPARE(w.frameGeometry().size(), QSize(544, 725));
-        QVERIFY(!w.windowIcon().isNull());
         QCOMPARE(w.resultsView()->palette().color(QPalette::Window), QColor(200, 200, 200));
         QVERIFY(w.resultsView()->autoFillBackground());
         // The results area starts right below the menu bar.
         QCOMPARE(w.resultsView()->mapTo(&w, QPoint(0, 0)).y(), w.menuBar()->height());
+    }
+
+    // The window shows the desktop's generic application icon, the one a
+    // program without an icon of its own gets; never the toolkit's logo.
+    void window_icon() {
+        QTemporaryDir themes;
+        QVERIFY(themes.isValid());
+        const QString theme = themes.filePath("kvtheme");
+        QVERIFY(QDir().mkpath(theme + "/16x16/apps"));
+        QVERIFY(!write_text(theme + "/index.theme",
+                            "[Icon Theme]\nName=kvtheme\nDirectories=16x16/apps\n\n"
+                            "[16x16/apps]\nSize=16\nType=Fixed\n")
+                     .isEmpty());
+        QImage generic(16, 16, QImage::Format_ARGB32);
+        generic.fill(QColor(10, 200, 30));
+        QVERIFY(generic.save(theme + "/16x16/apps/application-x-executable.png"));
+        const QStringList paths = QIcon::themeSearchPaths();
+        const QString name = QIcon::themeName();
+        QIcon::setThemeSearchPaths({themes.path()});
+        QIcon::setThemeName("kvtheme");
+        const QImage shown = MainWindow().windowIcon().pixmap(16, 16).toImage();
+        QIcon::setThemeName(name);
+        QIcon::setThemeSearchPaths(paths);
+        QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32), generic);
+
+        const QImage logo = qApp->style()->standardIcon(QStyle::SP_TitleBarMenuButton).pixmap(16, 16).toImage();
+        const QIcon plain = MainWindow().windowIcon();
+        QVERIFY(plain.isNull() || plain.pixmap(16, 16).toImage() != logo);
     }
 
     void menu_items_data() {

@@ -12,6 +12,24 @@ namespace {
 
 constexpr size_t PATH_BUF = 260;  // a full path is at most 259 characters and a NUL
 
+// A separator between folder and name. Windows takes the slash as well as its
+// own backslash, and its file choosers give paths written with slashes.
+bool is_sep(char c) {
+#ifdef _WIN32
+    return c == PATH_SEP || c == '/';
+#else
+    return c == PATH_SEP;
+#endif
+}
+
+// The last separator of `path`, or nullptr.
+const char* last_sep_of(const char* path) {
+    const char* last = nullptr;
+    for (const char* p = path; *p; ++p)
+        if (is_sep(*p)) last = p;
+    return last;
+}
+
 // The folder and a separator, then `name`, into `path`. A parameter file named
 // without any folder lies in the current directory, and so do its reports.
 // Returns false, leaving `path` empty, when the whole would not fit.
@@ -34,7 +52,11 @@ bool build_path(char* path, const char* folder, bool in_current_dir, const char*
 
 bool same_path(const char* a, const char* b) {
 #ifdef _WIN32
-    return _stricmp(a, b) == 0;  // Windows file names ignore case
+    // Windows file names ignore case, and either separator names the same folder.
+    auto fold = [](char c) { return is_sep(c) ? '\\' : (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+    for (; *a && *b; ++a, ++b)
+        if (fold(*a) != fold(*b)) return false;
+    return *a == *b;
 #else
     return std::strcmp(a, b) == 0;
 #endif
@@ -56,7 +78,7 @@ void folder_of(const char* srcfile, char* folder) {
     // The last separator at position 1 or later ends the folder; a separator
     // only at position 0 leaves it empty.
     for (size_t i = len; i-- > 1;) {
-        if (folder[i] == PATH_SEP) {
+        if (is_sep(folder[i])) {
             folder[i] = '\0';
             return;
         }
@@ -75,7 +97,7 @@ int save_results(const char* srcfile) {
     // The folder of a plan path longer than the buffer must not be taken from
     // a cut-off copy of it: that would name a parent folder (or none). When the
     // folder itself does not fit, no full path beside the plan can.
-    const char* last_sep = std::strrchr(srcfile, PATH_SEP);
+    const char* last_sep = last_sep_of(srcfile);
     if (last_sep != nullptr && last_sep != srcfile && size_t(last_sep - srcfile) > PATH_BUF - 2) {
         path_too_long(params.SummaryFile);
         return 1;
@@ -83,7 +105,7 @@ int save_results(const char* srcfile) {
 
     char folder[PATH_BUF];
     folder_of(srcfile, folder);
-    const bool in_current_dir = std::memchr(srcfile, PATH_SEP, strnlen(srcfile, PATH_BUF - 1)) == nullptr;
+    const bool in_current_dir = last_sep == nullptr;
 
     char summary_path[PATH_BUF], histogram_path[PATH_BUF];
     if (!build_path(summary_path, folder, in_current_dir, params.SummaryFile)) {

@@ -69,6 +69,24 @@ TEST(FolderOf, CutsAtTheLastSeparator) {
         folder_of(src.c_str(), folder);
         EXPECT_STREQ(folder, native(c.folder).c_str());
     }
+#ifdef _WIN32
+    // Windows takes the slash as a separator too, and the file choosers give
+    // paths written with it.
+    const Case slashes[] = {
+        {"C:/plans/retire.ini", "C:/plans"},
+        {"C:\\plans/sub\\retire.ini", "C:\\plans/sub"},
+        {"C:\\plans\\sub/retire.ini", "C:\\plans\\sub"},
+        {"/retire.ini", ""},
+    };
+    for (const Case& c : slashes) {
+        const std::string src = c.srcfile;
+        SCOPED_TRACE(src);
+        char folder[260];
+        std::memset(folder, '#', sizeof folder);
+        folder_of(src.c_str(), folder);
+        EXPECT_STREQ(folder, c.folder);
+    }
+#endif
 }
 
 // A srcfile longer than the buffer is cut to 259 characters first.
@@ -133,6 +151,28 @@ TEST_F(SaveResults, PathsWithAndWithoutAFolder) {
     }
 }
 
+#ifdef _WIN32
+// A plan path written with slashes, as the file choosers give it on Windows,
+// has its reports in its own folder, not in the current directory.
+TEST_F(SaveResults, PlanPathWithSlashesOnWindows) {
+    fs::create_directories(dir_ / "sub");
+    std::string srcfile = (dir_ / "sub" / "retire.ini").string();
+    std::replace(srcfile.begin(), srcfile.end(), '\\', '/');
+    params.histogram = true;
+    EXPECT_EQ(save_results(srcfile.c_str()), 0) << crt_last_error();
+    EXPECT_TRUE(fs::exists(dir_ / "sub" / "Summary.txt"));
+    EXPECT_TRUE(fs::exists(dir_ / "sub" / "Histogram.csv"));
+    EXPECT_FALSE(fs::exists(dir_ / "Summary.txt"));
+
+    // Nor may a report named like the plan replace it.
+    write_file(dir_ / "sub" / "retire.ini", "[Zelvaron]\n");
+    std::strcpy(params.SummaryFile, "RETIRE.INI");
+    EXPECT_EQ(save_results(srcfile.c_str()), 1);
+    EXPECT_STREQ(crt_last_error(), "report file error:: the summary report would replace the parameter file");
+    EXPECT_EQ(read_file(dir_ / "sub" / "retire.ini"), "[Zelvaron]\n");
+}
+#endif
+
 // A full path is at most 259 characters: one more is refused before any file
 // is touched; exactly 259 is tried (and here fails only because the folder
 // does not exist).
@@ -191,7 +231,11 @@ TEST_F(SaveResults, PlanPathLongerThanTheBuffer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+#ifndef _WIN32
+        // (Windows without long paths cannot make these folders; the save must
+        // refuse all the same.)
         fs::create_directories(c.plan_folder);
+#endif
         const std::string srcfile = (c.plan_folder / "plan.ini").string();
         ASSERT_GT(srcfile.size(), 259u);
         install_run(run_);

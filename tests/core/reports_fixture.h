@@ -68,25 +68,6 @@ std::string capture(Write write) {
     return text;
 }
 
-// A report file as text: Windows writes text files with CR LF line ends.
-inline std::string report_file(const std::filesystem::path& path) {
-    std::string text = read_file(path);
-#ifdef _WIN32
-    std::string lf;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf += text[i];
-    text = lf;
-#endif
-    return text;
-}
-
-// What opening a folder as a file fails with.
-#ifdef _WIN32
-constexpr int FOLDER_OPEN_ERROR = EACCES;
-#else
-constexpr int FOLDER_OPEN_ERROR = EISDIR;
-#endif
-
 inline std::string expected_report(const std::string& name) {
     const std::string path = std::string(KV_TEST_DATA) + "/reports/" + name;
     std::string text = read_file(path);

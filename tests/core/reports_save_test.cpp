@@ -104,14 +104,14 @@ TEST_F(SaveResults, WholeSummaryAndHistogramBesideThePlan) {
     params.detail_summary = true;
     params.histogram = true;
     EXPECT_EQ(save_results(plan().c_str()), 0) << crt_last_error();
-    EXPECT_EQ(report_file(dir_ / "Summary.txt"), expected_report("summary_5_full.txt"));
-    EXPECT_EQ(report_file(dir_ / "Histogram.csv"), expected_report("histogram_5.csv"));
+    EXPECT_EQ(read_text(dir_ / "Summary.txt"), expected_report("summary_5_full.txt"));
+    EXPECT_EQ(read_text(dir_ / "Histogram.csv"), expected_report("histogram_5.csv"));
     EXPECT_STREQ(crt_last_error(), "");
 
     // Saving the same run again writes the same report.
     fs::remove(dir_ / "Summary.txt");
     EXPECT_EQ(save_results(plan().c_str()), 0);
-    EXPECT_EQ(report_file(dir_ / "Summary.txt"), expected_report("summary_5_full.txt"));
+    EXPECT_EQ(read_text(dir_ / "Summary.txt"), expected_report("summary_5_full.txt"));
 }
 
 TEST_F(SaveResults, WithoutDetailOrHistogram) {
@@ -119,8 +119,8 @@ TEST_F(SaveResults, WithoutDetailOrHistogram) {
     install_run(run_);
     write_file(dir_ / "Histogram.csv", "old content\n");
     EXPECT_EQ(save_results(plan().c_str()), 0);
-    EXPECT_EQ(report_file(dir_ / "Summary.txt"), expected_report("summary_4_plain.txt"));
-    EXPECT_EQ(report_file(dir_ / "Histogram.csv"), "old content\n");
+    EXPECT_EQ(read_text(dir_ / "Summary.txt"), expected_report("summary_4_plain.txt"));
+    EXPECT_EQ(read_text(dir_ / "Histogram.csv"), "old content\n");
 }
 
 TEST_F(SaveResults, PathsWithAndWithoutAFolder) {
@@ -147,7 +147,7 @@ TEST_F(SaveResults, PathsWithAndWithoutAFolder) {
         install_run(run_);
         EXPECT_EQ(save_results(c.srcfile.c_str()), 0) << crt_last_error();
         EXPECT_TRUE(fs::exists(c.folder / "out.txt"));
-        EXPECT_EQ(report_file(c.folder / "out.csv"), expected_report("histogram_5.csv"));
+        EXPECT_EQ(read_text(c.folder / "out.csv"), expected_report("histogram_5.csv"));
     }
 }
 
@@ -266,7 +266,7 @@ TEST_F(SaveResults, FilesThatCannotBeCreated) {
     };
     const Case cases[] = {
         {"folder missing", (dir_ / "missing" / "plan.ini").string(), "Summary.txt", "Histogram.csv", ENOENT},
-        {"empty summary name: the folder itself", plan(), "", "Histogram.csv", FOLDER_OPEN_ERROR},
+        {"empty summary name: the folder itself", plan(), "", "Histogram.csv", FOLDER_OPEN_ERRNO},
         {"empty summary name, no folder", "plan.ini", "", "Histogram.csv", ENOENT},
         {"empty summary name, empty plan path", "", "", "Histogram.csv", ENOENT},
     };
@@ -290,9 +290,9 @@ TEST_F(SaveResults, HistogramFileCannotBeCreated) {
     params.histogram = true;
     fs::create_directories(dir_ / "Histogram.csv");  // a folder stands where the file would go
     EXPECT_EQ(save_results(plan().c_str()), 2);
-    EXPECT_EQ(std::string(crt_last_error()), std::string("report file error:: ") + std::strerror(FOLDER_OPEN_ERROR));
+    EXPECT_EQ(std::string(crt_last_error()), std::string("report file error:: ") + std::strerror(FOLDER_OPEN_ERRNO));
     const std::string full = expected_report("summary_5_full.txt");
-    const std::string summary = report_file(dir_ / "Summary.txt");
+    const std::string summary = read_text(dir_ / "Summary.txt");
     EXPECT_EQ(summary, full.substr(0, full.find("\nMode0:")));
 }
 
@@ -395,7 +395,7 @@ TEST_F(SaveResults, AfterARealRun) {
         EXPECT_TRUE(summaries[m].median_known);
         EXPECT_EQ(summaries[m].median, estates[20]);
     }
-    const std::string summary = report_file(dir_ / "Summary.txt");
+    const std::string summary = read_text(dir_ / "Summary.txt");
     EXPECT_NE(summary.find("\nMode0: " + std::to_string(summaries[0].successes) + " of 41 successes"),
               std::string::npos);
 

@@ -198,7 +198,7 @@ TEST_F(ReportSections, HistogramSpreadAndSpreadsheet) {
             capture([&](FILE* f) { rc = report_histogram(summaries, results, f, csv_path.c_str()); });
         EXPECT_EQ(rc, 0);
         EXPECT_EQ(spread, expected_report(c.spread));
-        const std::string csv = report_file(csv_path);
+        const std::string csv = read_text(csv_path);
         EXPECT_EQ(csv, expected_report(c.csv));
 
         // Every end estate is counted once in its mode's row.
@@ -222,7 +222,7 @@ TEST_F(ReportSections, HistogramOffWritesNothing) {
         capture([&](FILE* f) { rc = report_histogram(summaries, results, f, (dir_ / "Histogram.csv").string().c_str()); });
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(spread, "");
-    EXPECT_EQ(report_file(dir_ / "Histogram.csv"), "old content\n");
+    EXPECT_EQ(read_text(dir_ / "Histogram.csv"), "old content\n");
 }
 
 TEST_F(ReportSections, HistogramFileErrors) {
@@ -232,7 +232,7 @@ TEST_F(ReportSections, HistogramFileErrors) {
         int error;
     };
     std::vector<Case> cases = {{"missing folder", (dir_ / "no-such-folder" / "Histogram.csv").string(), ENOENT},
-                               {"a folder", dir_.string(), FOLDER_OPEN_ERROR}};
+                               {"a folder", dir_.string(), FOLDER_OPEN_ERRNO}};
     cases.push_back({"no path at all", "", EINVAL});
     if (std::filesystem::exists("/dev/full")) cases.push_back({"full disk", "/dev/full", ENOSPC});
     for (const Case& c : cases) {
@@ -262,7 +262,7 @@ TEST_F(ReportSections, HistogramHoldsStrayEstatesInRange) {
     }
     const std::string csv_path = (dir_ / "h.csv").string();
     capture([&](FILE* f) { EXPECT_EQ(report_histogram(summaries, results, f, csv_path.c_str()), 0); });
-    const auto rows = csv_counts(report_file(csv_path));
+    const auto rows = csv_counts(read_text(csv_path));
     ASSERT_EQ(rows.size(), 100u);
     EXPECT_EQ(rows[0], (std::vector<int>{1, 0, 1}));
     EXPECT_EQ(rows[99], (std::vector<int>{1, 0, 0}));

@@ -100,11 +100,7 @@ class DlgDataTest : public QObject {
 
 private slots:
     void init() {
-        init_params();
-        std::memset(Perror, 0, sizeof Perror);
-        std::memset(Berror, 0, sizeof Berror);
-        msg_set_headless(true);
-        msg_clear_shown();
+        reset_form_test();
     }
 
     void shows_the_record_data() {

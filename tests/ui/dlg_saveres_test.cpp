@@ -71,11 +71,7 @@ private slots:
     }
 
     void init() {
-        init_params();
-        std::memset(Perror, 0, sizeof Perror);
-        std::memset(Berror, 0, sizeof Berror);
-        msg_set_headless(true);
-        msg_clear_shown();
+        reset_form_test();
         crt_clear_error();
         QDir(plans_).removeRecursively();
         QDir().mkpath(plans_);

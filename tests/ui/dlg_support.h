@@ -10,7 +10,11 @@
 #include <QTest>
 #include <QTimer>
 #include <cmath>
+#include <cstring>
 #include <functional>
+
+#include "msgbox.h"
+#include "params.h"
 
 // Calls `open`, which runs a modal form and returns once it has closed; as soon
 // as the form shows, `act` works on it. A form that `act` leaves open (a failed
@@ -83,4 +87,14 @@ inline TestUnits units_of(const QFont& font) {
     QFontMetrics fm(font);
     double avg = fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 52.0;
     return {int(std::lround(avg)), fm.height()};
+}
+
+// Every form test starts from the default record with no flags set, and
+// records its message boxes instead of showing them.
+inline void reset_form_test() {
+    init_params();
+    std::memset(Perror, 0, sizeof Perror);
+    std::memset(Berror, 0, sizeof Berror);
+    msg_set_headless(true);
+    msg_clear_shown();
 }

@@ -22,18 +22,18 @@ struct YearState {
 
 // One trial's outcome.
 struct SimResult {
-    float estate[3]; // end estate of modes 0, 1, 2 (mode 2 without its cash reserve)
-    float avg_ror;   // the trial's average yearly rate of return, percent
+    float estate[3];  // end estate of modes 0, 1, 2 (mode 2 without its cash reserve)
+    float avg_ror;    // the trial's average yearly rate of return, percent
 };
 
 // One mode's summary of a run.
 struct ModeSummary {
-    uint32_t successes; // trials whose end estate is above 0
-    float min;          // smallest end estate
-    float max;          // largest end estate
-    float avg;          // sum of the end estates / num_sims
-    float median;       // middle end estate, filled by the summary report
-    bool median_known;  // false after a run: the median is not yet computed
+    uint32_t successes;  // trials whose end estate is above 0
+    float min;           // smallest end estate
+    float max;           // largest end estate
+    float avg;           // sum of the end estates / num_sims
+    float median;        // middle end estate, filled by the summary report
+    bool median_known;   // false after a run: the median is not yet computed
 };
 
 // A batch grid cell.
@@ -44,13 +44,13 @@ struct BatchCell {
 
 constexpr int NBATCH = 20;
 
-extern SimResult* results;        // one element per trial, in trial order after a run
-extern uint32_t num_results;      // elements in `results` (num_sims of the last good run)
+extern SimResult* results;    // one element per trial, in trial order after a run
+extern uint32_t num_results;  // elements in `results` (num_sims of the last good run)
 extern ModeSummary summaries[3];
-extern FILE* flog;                // the run log while a run with logs or debug is on
+extern FILE* flog;  // the run log while a run with logs or debug is on
 extern BatchCell batch_results[NBATCH];
-extern unsigned char nbatchc;     // inflation variations in the grid, 1 or 2
-extern unsigned char nbatchs;     // social-security variations in the grid, 1 or 2
+extern unsigned char nbatchc;  // inflation variations in the grid, 1 or 2
+extern unsigned char nbatchs;  // social-security variations in the grid, 1 or 2
 
 // One trial: the three modes' end estates and the average rate of return.
 void run_sim(float estates[3], float* avg_ror);

@@ -9,11 +9,11 @@
 #include "Simulation.h"
 
 struct ModeState {
-    float start;    // invested estate at the start of the year
-    float rord;     // this year's investment return in money
-    float spend[3]; // this year's spending of categories 1..3
-    float final;    // invested estate at the end of the year
-    float cache;    // mode 2's cash reserve; 0 in modes 0 and 1
+    float start;     // invested estate at the start of the year
+    float rord;      // this year's investment return in money
+    float spend[3];  // this year's spending of categories 1..3
+    float final;     // invested estate at the end of the year
+    float cache;     // mode 2's cash reserve; 0 in modes 0 and 1
 };
 
 void Mode0(ModeState* mode_state, const YearState* state);

@@ -8,19 +8,19 @@
 // parse fail as malformed; nothing is ever cut silently. The value limit leaves
 // room for every value the parameter file writer produces (a path of 259
 // characters after "= ").
-constexpr int INI_MAX_SECTION = 99;     // section name
-constexpr int INI_MAX_KEY_TEXT = 99;    // text before the first '=', blanks included
-constexpr int INI_MAX_VALUE_TEXT = 399; // text after the first '=', blanks included
+constexpr int INI_MAX_SECTION = 99;      // section name
+constexpr int INI_MAX_KEY_TEXT = 99;     // text before the first '=', blanks included
+constexpr int INI_MAX_VALUE_TEXT = 399;  // text after the first '=', blanks included
 
 struct IniEntry {
-    char* section; // section in force for the line; "" before the first section line
-    char* key;     // trimmed
-    char* value;   // trimmed; may be empty
+    char* section;  // section in force for the line; "" before the first section line
+    char* key;      // trimmed
+    char* value;    // trimmed; may be empty
     IniEntry* next;
 };
 
 struct IniIterator {
-    const char* section; // borrowed: the caller keeps it alive while iterating
+    const char* section;  // borrowed: the caller keeps it alive while iterating
     const char* key;
     IniEntry* position;  // next entry to examine
 };

@@ -9,54 +9,54 @@
 #include <cstdio>
 
 struct SimParams {
-    float start_amount;            //  1 estate at the start of the first year
-    uint32_t start_year;           //  2 calendar year of the first year
-    uint32_t start_age;            //  3 age in the first year
-    uint32_t end_age;              //  4 age in the last year (inclusive)
-    float mkt_return_avg1;         //  5 phase 1 centre of the yearly rate, percent
-    float mkt_return_range1;       //  6 phase 1 half-width, percent
-    uint32_t age_ror_phase2;       //  7 age whose year switches to phase 2
-    float mkt_return_avg2;         //  8
-    float mkt_return_range2;       //  9
-    uint32_t age_ror_phase3;       // 10 age whose year switches to phase 3
-    float mkt_return_avg3;         // 11
-    float mkt_return_range3;       // 12
-    char cat1_expense_name[20];    // 13 at most 19 characters
-    float cat1_expense_amount_min; // 14 least yearly spending, first year
-    float cat1_expense_amount_max; // 15 full yearly spending, first year
-    float cat1_expense_inflation;  // 16 growth of both amounts, percent
-    char cat2_expense_name[20];    // 17
-    float cat2_expense_amount_min; // 18
-    float cat2_expense_amount_max; // 19
-    float cat2_expense_inflation;  // 20
-    char cat3_expense_name[20];    // 21
-    float cat3_expense_amount_min; // 22
-    float cat3_expense_amount_max; // 23
-    float cat3_expense_inflation;  // 24
-    uint32_t soc_sec_age_start;    // 25 age whose year starts social security
-    float soc_sec_amt;             // 26 yearly income as paid in its first year
-    float soc_sec_inflation;       // 27 its cost-of-living growth, percent
-    bool soc_sec_use;              // 28 count social security at all
-    uint32_t num_sims;             // 29 trials in one run
-    bool logs;                     // 30 year-by-year run log
-    bool detail_summary;           // 31 list every trial in the summary report
-    bool histogram;                // 32 histogram section and file
-    bool debug;                    // 33 mode 1 debug lines in the run log
-    char SummaryFile[260];         // 34 at most 259 characters
-    char HistogramFile[260];       // 35 at most 259 characters
+    float start_amount;             //  1 estate at the start of the first year
+    uint32_t start_year;            //  2 calendar year of the first year
+    uint32_t start_age;             //  3 age in the first year
+    uint32_t end_age;               //  4 age in the last year (inclusive)
+    float mkt_return_avg1;          //  5 phase 1 centre of the yearly rate, percent
+    float mkt_return_range1;        //  6 phase 1 half-width, percent
+    uint32_t age_ror_phase2;        //  7 age whose year switches to phase 2
+    float mkt_return_avg2;          //  8
+    float mkt_return_range2;        //  9
+    uint32_t age_ror_phase3;        // 10 age whose year switches to phase 3
+    float mkt_return_avg3;          // 11
+    float mkt_return_range3;        // 12
+    char cat1_expense_name[20];     // 13 at most 19 characters
+    float cat1_expense_amount_min;  // 14 least yearly spending, first year
+    float cat1_expense_amount_max;  // 15 full yearly spending, first year
+    float cat1_expense_inflation;   // 16 growth of both amounts, percent
+    char cat2_expense_name[20];     // 17
+    float cat2_expense_amount_min;  // 18
+    float cat2_expense_amount_max;  // 19
+    float cat2_expense_inflation;   // 20
+    char cat3_expense_name[20];     // 21
+    float cat3_expense_amount_min;  // 22
+    float cat3_expense_amount_max;  // 23
+    float cat3_expense_inflation;   // 24
+    uint32_t soc_sec_age_start;     // 25 age whose year starts social security
+    float soc_sec_amt;              // 26 yearly income as paid in its first year
+    float soc_sec_inflation;        // 27 its cost-of-living growth, percent
+    bool soc_sec_use;               // 28 count social security at all
+    uint32_t num_sims;              // 29 trials in one run
+    bool logs;                      // 30 year-by-year run log
+    bool detail_summary;            // 31 list every trial in the summary report
+    bool histogram;                 // 32 histogram section and file
+    bool debug;                     // 33 mode 1 debug lines in the run log
+    char SummaryFile[260];          // 34 at most 259 characters
+    char HistogramFile[260];        // 35 at most 259 characters
 };
 
 struct BatchParams {
-    float Batch_Stash0; // stash when retiring two years earlier (row 0)
-    float Batch_Stash1; // one year earlier (row 1)
-    float Batch_Stash2; // as planned (row 2)
-    float Batch_Stash3; // one year later (row 3)
-    float Batch_Stash4; // two years later (row 4)
-    float AltCPI;       // alternate inflation rate, percent
-    bool UseAltCPI1;    // the alternate rate applies to category 1
+    float Batch_Stash0;  // stash when retiring two years earlier (row 0)
+    float Batch_Stash1;  // one year earlier (row 1)
+    float Batch_Stash2;  // as planned (row 2)
+    float Batch_Stash3;  // one year later (row 3)
+    float Batch_Stash4;  // two years later (row 4)
+    float AltCPI;        // alternate inflation rate, percent
+    bool UseAltCPI1;     // the alternate rate applies to category 1
     bool UseAltCPI2;
     bool UseAltCPI3;
-    bool BothSSIs;      // run every variation without and with social security
+    bool BothSSIs;  // run every variation without and with social security
 };
 
 // Flag k belongs to the k-th field of SimParams (1..35); flag 0 is the any-error flag.

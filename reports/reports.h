@@ -36,7 +36,8 @@ void folder_of(const char* srcfile, char* folder);
 // Returns 0 on success; 1 when the reports are refused and nothing is written:
 // a full path would exceed 259 characters, no current results of num_sims
 // trials are in memory, the histogram would overwrite the summary, or a report
-// would replace the parameter file itself (a clear message through crt_error); 2 when a file cannot be created or written
+// would replace the parameter file itself (a clear message through crt_error); 2 when a file cannot be created or
+// written
 // ("report file error:" through crt_perror). The message is also kept by
 // crt_last_error().
 int save_results(const char* srcfile);

@@ -1,8 +1,6 @@
 // dlgunits.cpp: dialog units, and forms built from tables of controls.
 #include "dlgunits.h"
 
-#include <algorithm>
-
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -11,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -108,8 +107,10 @@ void DlgForm::build_controls(std::span<const CtlRow> rows) {
             // rather than losing letters.
             const int need = w->fontMetrics().horizontalAdvance(text) + 1;
             if (need > rect.width()) {
-                if (row.kind == CtlKind::RText) rect.setLeft(std::max(0, rect.right() + 1 - need));
-                else rect.setWidth(need);
+                if (row.kind == CtlKind::RText)
+                    rect.setLeft(std::max(0, rect.right() + 1 - need));
+                else
+                    rect.setWidth(need);
             }
         }
         w->setGeometry(rect);

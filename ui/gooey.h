@@ -13,7 +13,7 @@ extern unsigned char SimRun;
 
 // The modal dialogs, each owned by `owner` (the main window). Each returns
 // when the dialog has closed; the result is always 0.
-int DlgData(QWidget* owner);    // "Data Input": edits params, sets Perror
-int DlgBatch(QWidget* owner);   // "Batch variations": edits BatchDat, sets Berror
-int DlgSaveRes(QWidget* owner); // "Save Results" after a single run
-int DlgSBatch(QWidget* owner);  // "Save Results" after a batch run
+int DlgData(QWidget* owner);     // "Data Input": edits params, sets Perror
+int DlgBatch(QWidget* owner);    // "Batch variations": edits BatchDat, sets Berror
+int DlgSaveRes(QWidget* owner);  // "Save Results" after a single run
+int DlgSBatch(QWidget* owner);   // "Save Results" after a batch run

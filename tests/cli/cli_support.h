@@ -160,8 +160,8 @@ inline std::string grid_lines() {
     for (int i = 0; i < 5 * nbatchc * nbatchs; ++i) {
         char line[128];
         const BatchCell& c = batch_results[i];
-        std::snprintf(line, sizeof line, "%d %.*s%4d%4d%4d\n", i + 1, int(sizeof c.label), c.label, int(c.success_rate[0]),
-                      int(c.success_rate[1]), int(c.success_rate[2]));
+        std::snprintf(line, sizeof line, "%d %.*s%4d%4d%4d\n", i + 1, int(sizeof c.label), c.label,
+                      int(c.success_rate[0]), int(c.success_rate[1]), int(c.success_rate[2]));
         s += line;
     }
     return s;

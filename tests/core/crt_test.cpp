@@ -1,11 +1,11 @@
 // crt_test.cpp: the runtime stand-ins.
+#include "crt.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
 #include <string>
-
-#include "crt.h"
 
 TEST(CrtRand, FirstDrawsMatchTheClassicRuntime) {
     crt_rand_reset();

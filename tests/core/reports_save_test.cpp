@@ -222,8 +222,8 @@ TEST_F(SaveResults, FullPathLengthLimit) {
 TEST_F(SaveResults, PlanPathLongerThanTheBuffer) {
     struct Case {
         const char* what;
-        fs::path plan_folder;  // created; the plan lies in it
-        fs::path wrong_folder; // where a cut-off path would put the reports
+        fs::path plan_folder;   // created; the plan lies in it
+        fs::path wrong_folder;  // where a cut-off path would put the reports
     };
     const Case cases[] = {
         {"long folder name", dir_ / std::string(255, 'f'), dir_},

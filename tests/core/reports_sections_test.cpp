@@ -218,8 +218,8 @@ TEST_F(ReportSections, HistogramOffWritesNothing) {
     params.histogram = false;
     write_file(dir_ / "Histogram.csv", "old content\n");
     int rc = -1;
-    const std::string spread =
-        capture([&](FILE* f) { rc = report_histogram(summaries, results, f, (dir_ / "Histogram.csv").string().c_str()); });
+    const std::string spread = capture(
+        [&](FILE* f) { rc = report_histogram(summaries, results, f, (dir_ / "Histogram.csv").string().c_str()); });
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(spread, "");
     EXPECT_EQ(read_text(dir_ / "Histogram.csv"), "old content\n");

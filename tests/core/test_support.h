@@ -1,6 +1,8 @@
 // test_support.h: helpers shared by the core tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -8,16 +10,15 @@
 #include <sstream>
 #include <string>
 
-#include <gtest/gtest.h>
-
 // Runs a test inside a fresh empty directory (the run log and Batch.txt go to
 // the current directory), and goes back afterwards.
 class TempDirTest : public ::testing::Test {
 protected:
     void SetUp() override {
         old_ = std::filesystem::current_path();
-        std::string name = std::string("kv-") + ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() +
-                           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::string name = std::string("kv-") +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "-" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
         for (char& c : name)
             if (c == '/') c = '_';
         // Test programs of several build trees may run at once on one machine:

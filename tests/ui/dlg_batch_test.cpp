@@ -35,9 +35,7 @@ class DlgBatchTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        reset_form_test();
-    }
+    void init() { reset_form_test(); }
 
     void shows_rows_around_the_plan_data() {
         QTest::addColumn<int>("age");

@@ -1,10 +1,10 @@
 // dlg_data_test.cpp: the "Data Input" form: what it shows, what it stores,
 // its flags and colours, its keys, its layout, and the command that opens it.
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QLabel>
 #include <QTest>
 #include <cstring>
 
@@ -99,9 +99,7 @@ class DlgDataTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        reset_form_test();
-    }
+    void init() { reset_form_test(); }
 
     void shows_the_record_data() {
         QTest::addColumn<int>("id");

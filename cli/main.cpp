@@ -131,9 +131,8 @@ int save_reports(const CliOptions& o, const std::string& plan) {
     const std::string histogram = folder + PATH_SEP + params.HistogramFile;
     if (rc == 1)
         say("results not saved into \"%s\"", folder.c_str());  // the reason is on the line above
-    else if (params.histogram)
-        say("results not saved: cannot create the summary report \"%s\" or the histogram file \"%s\"", summary.c_str(),
-            histogram.c_str());
+    else if (params.histogram && histogram == save_results_file())
+        say("results not saved: cannot create the histogram file \"%s\"", histogram.c_str());
     else
         say("results not saved: cannot create the summary report \"%s\"", summary.c_str());
     return EXIT_WRITE;

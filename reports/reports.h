@@ -41,3 +41,7 @@ void folder_of(const char* srcfile, char* folder);
 // ("report file error:" through crt_perror). The message is also kept by
 // crt_last_error().
 int save_results(const char* srcfile);
+
+// The full path of the file that the last save_results returning 2 could not
+// create or write; "" after any other result.
+const char* save_results_file();

@@ -86,7 +86,12 @@ void folder_of(const char* srcfile, char* folder) {
     folder[0] = '\0';
 }
 
+// The file the last save_results could not create or write, for the front
+// ends to name beside the reason.
+static char failed_file[PATH_BUF];
+
 int save_results(const char* srcfile) {
+    failed_file[0] = '\0';
     // The writers read params.num_sims elements of `results`: only the results
     // of a run of exactly that size may be saved.
     if (results == nullptr || num_results == 0 || num_results != params.num_sims) {
@@ -136,6 +141,7 @@ int save_results(const char* srcfile) {
     FILE* stream = std::fopen(summary_path, "w");
     if (stream == nullptr) {
         crt_perror("report file error:");
+        std::snprintf(failed_file, sizeof failed_file, "%s", summary_path);
         return 2;
     }
     write_params(stream);
@@ -144,6 +150,7 @@ int save_results(const char* srcfile) {
         // The summary keeps what was written up to the spread; the error is
         // already reported.
         std::fclose(stream);
+        std::snprintf(failed_file, sizeof failed_file, "%s", histogram_path);
         return 2;
     }
     report_summaries(summaries, results, stream);
@@ -153,7 +160,10 @@ int save_results(const char* srcfile) {
     if (std::fclose(stream) != 0) failed = true;
     if (failed) {
         crt_perror("report file error:");
+        std::snprintf(failed_file, sizeof failed_file, "%s", summary_path);
         return 2;
     }
     return 0;
 }
+
+const char* save_results_file() { return failed_file; }

@@ -109,7 +109,7 @@ TEST_F(CliErrors, PlansThatCannotBeUsed) {
          good,
          {"run", "PLAN", "--save", "--histogram", "--histogram-file", "nowhere/h.csv"},
          1,
-         {"report file error:", "h.csv\""},
+         {"report file error:", "cannot create the histogram file \"", "h.csv\""},
          true},
         {"empty summary name", good, {"run", "PLAN", "--save", "--summary", ""}, 1, {"report file error:"}, true},
         {"batch summary in a missing folder",

@@ -104,6 +104,7 @@ TEST_F(SaveResults, WholeSummaryAndHistogramBesideThePlan) {
     params.detail_summary = true;
     params.histogram = true;
     EXPECT_EQ(save_results(plan().c_str()), 0) << crt_last_error();
+    EXPECT_STREQ(save_results_file(), "");
     EXPECT_EQ(read_text(dir_ / "Summary.txt"), expected_report("summary_5_full.txt"));
     EXPECT_EQ(read_text(dir_ / "Histogram.csv"), expected_report("histogram_5.csv"));
     EXPECT_STREQ(crt_last_error(), "");
@@ -280,6 +281,12 @@ TEST_F(SaveResults, FilesThatCannotBeCreated) {
         EXPECT_EQ(save_results(c.srcfile.c_str()), 2);
         EXPECT_EQ(std::string(crt_last_error()), std::string("report file error:: ") + std::strerror(c.error));
         EXPECT_FALSE(fs::exists(dir_ / "Histogram.csv"));
+        // The front ends name the file that failed: here the summary.
+        const std::string failed = save_results_file();
+        EXPECT_TRUE(failed.size() >= std::strlen(c.summary) &&
+                    failed.compare(failed.size() - std::strlen(c.summary), std::string::npos, c.summary) == 0)
+            << failed;
+        EXPECT_EQ(failed.find("Histogram"), std::string::npos) << failed;
     }
 }
 
@@ -291,6 +298,7 @@ TEST_F(SaveResults, HistogramFileCannotBeCreated) {
     fs::create_directories(dir_ / "Histogram.csv");  // a folder stands where the file would go
     EXPECT_EQ(save_results(plan().c_str()), 2);
     EXPECT_EQ(std::string(crt_last_error()), std::string("report file error:: ") + std::strerror(FOLDER_OPEN_ERRNO));
+    EXPECT_EQ(fs::path(save_results_file()), dir_ / "Histogram.csv");
     const std::string full = expected_report("summary_5_full.txt");
     const std::string summary = read_text(dir_ / "Summary.txt");
     EXPECT_EQ(summary, full.substr(0, full.find("\nMode0:")));

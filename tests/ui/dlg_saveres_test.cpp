@@ -227,15 +227,17 @@ private slots:
     void failures_are_reported_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("starts");
+        QTest::addColumn<bool>("names_file");  // a file was tried: the box names it
         QTest::newRow("no such folder") << "missing/Summary.txt"
-                                        << "report file error:: ";
+                                        << "report file error:: " << true;
         QTest::newRow("empty name names the folder") << ""
-                                                     << "report file error:: ";
-        QTest::newRow("path too long") << QString(240, 'n') << "report file error:: ";
+                                                     << "report file error:: " << true;
+        QTest::newRow("path too long") << QString(240, 'n') << "report file error:: " << false;
     }
     void failures_are_reported() {
         QFETCH(QString, name);
         QFETCH(QString, starts);
+        QFETCH(bool, names_file);
         bool name_limited = false;
         drive([] { DlgSaveRes(nullptr); },
               [&](QDialog* dlg) {
@@ -247,7 +249,11 @@ private slots:
         QCOMPARE(int(msg_shown().size()), 1);
         const ShownMessage& m = msg_shown()[0];
         QCOMPARE(m.caption, QString(MainWinName));
-        QCOMPARE(m.text, QString::fromLocal8Bit(crt_last_error()));
+        const QString reason = QString::fromLocal8Bit(crt_last_error());
+        const QString file = QString::fromLocal8Bit(save_results_file());
+        QCOMPARE(file.isEmpty(), !names_file);
+        QCOMPARE(m.text, names_file ? reason + "\n\n" + file : reason);
+        if (names_file) QVERIFY2(file.endsWith(name), qPrintable(file));
         QVERIFY2(m.text.startsWith(starts) && !m.text.isEmpty(), qPrintable(m.text));
         QCOMPARE(QDir(plans_).entryList(QDir::Files), QStringList{});
         QCOMPARE(QString(params.SummaryFile), name);
@@ -324,7 +330,9 @@ private slots:
         QCOMPARE(opened, opens);
         QStringList shown;
         for (const ShownMessage& m : msg_shown()) {
-            shown << (m.text == QString::fromLocal8Bit(crt_last_error()) && !m.text.isEmpty() ? "<error>" : m.text);
+            const bool is_error =
+                !crt_last_error()[0] ? false : m.text.startsWith(QString::fromLocal8Bit(crt_last_error()));
+            shown << (is_error ? "<error>" : m.text);
             QCOMPARE(m.caption, QString(MainWinName));
             QVERIFY(m.owned);
         }

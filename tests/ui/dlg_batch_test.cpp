@@ -243,15 +243,8 @@ private slots:
             cpi = field(dlg, 40108)->geometry();
             ok_rect = ctl<QPushButton>(dlg, 40068)->geometry();
             form = dlg->rect();
-            dlg->activateWindow();
-            if (!QTest::qWaitForWindowActive(dlg)) return;
-            ok_focus = QApplication::focusWidget() == ctl<QPushButton>(dlg, 40068);
-            for (int i = 0; i < order.size(); ++i) {
-                QWidget* f = QApplication::focusWidget();
-                seen << (f ? f->objectName() : "<none>");
-                if (!f) break;
-                QTest::keyClick(f, Qt::Key_Tab);
-            }
+            seen = focus_walk(dlg, order.size());
+            ok_focus = !seen.isEmpty() && seen.first() == "40068";  // the form opens on OK
             cancel(dlg);
         });
         QVERIFY(ok_focus);

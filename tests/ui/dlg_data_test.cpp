@@ -598,14 +598,7 @@ private slots:
                                    "40042", "40040", "1003",  "40043", "40044", "40047", "40068"};
         QStringList seen;
         drive(open_data, [&](QDialog* dlg) {
-            dlg->activateWindow();
-            if (!QTest::qWaitForWindowActive(dlg)) return;
-            for (int i = 0; i < order.size(); ++i) {
-                QWidget* f = QApplication::focusWidget();
-                seen << (f ? f->objectName() : "<none>");
-                if (!f) break;
-                QTest::keyClick(f, Qt::Key_Tab);
-            }
+            seen = focus_walk(dlg, order.size());
             click(ctl<QPushButton>(dlg, 40067));
         });
         QCOMPARE(seen, order);

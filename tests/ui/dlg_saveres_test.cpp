@@ -271,14 +271,7 @@ private slots:
                   summary = field(dlg, 40074)->geometry();
                   cancel_rect = ctl<QPushButton>(dlg, 40067)->geometry();
                   form = dlg->rect();
-                  dlg->activateWindow();
-                  if (!QTest::qWaitForWindowActive(dlg)) return;
-                  for (int i = 0; i < order.size(); ++i) {
-                      QWidget* f = QApplication::focusWidget();
-                      seen << (f ? f->objectName() : "<none>");
-                      if (!f) break;
-                      QTest::keyClick(f, Qt::Key_Tab);
-                  }
+                  seen = focus_walk(dlg, order.size());
                   cancel(dlg);
               });
         QCOMPARE(seen, order);

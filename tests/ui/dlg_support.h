@@ -98,3 +98,18 @@ inline void reset_form_test() {
     msg_set_headless(true);
     msg_clear_shown();
 }
+
+// Activates the form and presses Tab `steps` - 1 times, noting the object
+// name of each control that holds the focus, starting with the first.
+inline QStringList focus_walk(QDialog* dlg, qsizetype steps) {
+    QStringList seen;
+    dlg->activateWindow();
+    if (!QTest::qWaitForWindowActive(dlg)) return seen;
+    for (qsizetype i = 0; i < steps; ++i) {
+        QWidget* f = QApplication::focusWidget();
+        seen << (f ? f->objectName() : "<none>");
+        if (!f) break;
+        QTest::keyClick(f, Qt::Key_Tab);
+    }
+    return seen;
+}

@@ -1,0 +1,100 @@
+// trial.cpp: one simulated retirement, year by year: the phase of the
+// market's return, the year's draw, social security, and growing the expenses.
+#include <cstdint>
+
+#include "Simulation.h"
+#include "crt.h"
+#include "modes.h"
+#include "sim_internal.h"
+
+// The phase switch at the start of a year: only an exact match of the age
+// switches, and phase 2 wins when both phase ages are equal.
+void switch_phase(YearState* s) {
+    if (s->age == params.age_ror_phase2) {
+        s->ror_avg = params.mkt_return_avg2;
+        s->ror_range = params.mkt_return_range2;
+    } else if (s->age == params.age_ror_phase3) {
+        s->ror_avg = params.mkt_return_avg3;
+        s->ror_range = params.mkt_return_range3;
+    }
+}
+
+// Social security starts in the year whose age matches exactly.
+void start_soc_sec(YearState* s) {
+    if (params.soc_sec_use && s->age == params.soc_sec_age_start) s->soc_sec = params.soc_sec_amt;
+}
+
+float rate_of_return(float avg, float range, int r) {
+    return float((double(avg) + range) - 2.0 * (double(r) * range / 32767.0));
+}
+
+void yearly_init(YearState* s) {
+    s->year = params.start_year;
+    s->soc_sec = 0;
+    s->expense_max[0] = params.cat1_expense_amount_max;
+    s->expense_max[1] = params.cat2_expense_amount_max;
+    s->expense_max[2] = params.cat3_expense_amount_max;
+    s->expense_min[0] = params.cat1_expense_amount_min;
+    s->expense_min[1] = params.cat2_expense_amount_min;
+    s->expense_min[2] = params.cat3_expense_amount_min;
+    s->ror_avg = params.mkt_return_avg1;
+    s->ror_range = params.mkt_return_range1;
+    s->ror_sum = 0;
+}
+
+void yearly_pre(YearState* s) {
+    switch_phase(s);
+    s->rorp = rate_of_return(s->ror_avg, s->ror_range, crt_rand());
+    start_soc_sec(s);
+    s->ror_sum = float(double(s->ror_sum) + s->rorp);
+}
+
+void yearly_post(YearState* s) {
+    const float infl[3] = {params.cat1_expense_inflation, params.cat2_expense_inflation, params.cat3_expense_inflation};
+    for (int k = 0; k < 3; ++k)
+        s->expense_max[k] = float(double(s->expense_max[k]) + double(s->expense_max[k]) * infl[k] / 100.0);
+    for (int k = 0; k < 3; ++k)
+        s->expense_min[k] = float(double(s->expense_min[k]) + double(s->expense_min[k]) * infl[k] / 100.0);
+    s->soc_sec = float(double(s->soc_sec) * (double(params.soc_sec_inflation) / 100.0 + 1.0));
+    s->year = s->year + 1;
+}
+
+void run_sim(float estates[3], float* avg_ror) {
+    ModeState mode[3];
+    for (ModeState& m : mode) {
+        m.start = m.rord = m.final = m.cache = 0;
+        m.spend[0] = m.spend[1] = m.spend[2] = 0;
+        m.final = params.start_amount;
+    }
+    YearState s;
+    yearly_init(&s);
+    s.rorp = 0;
+
+    // Mode 2 sets two years of full spending aside in cash.
+    mode[2].cache = float(2.0 * (double(s.expense_max[0]) + s.expense_max[1] + s.expense_max[2]));
+    mode[2].final = float(double(mode[2].final) - mode[2].cache);
+
+    if (params.logs && flog) write_log_header();
+
+    s.age = params.start_age;
+    if (params.start_age <= params.end_age) {
+        for (;;) {
+            yearly_pre(&s);
+            Mode0(&mode[0], &s);
+            Mode1(&mode[1], &s);
+            Mode2(&mode[2], &s);
+            if (params.logs && flog) write_log_year(&s, mode);
+            yearly_post(&s);
+            if (s.age == params.end_age) break;  // the age never wraps around
+            s.age = s.age + 1;
+        }
+        // The year count is formed in 64 bits: from age 0 to the largest age
+        // it is 2^32, which 32 bits would turn into 0.
+        const uint64_t years = uint64_t(params.end_age) - params.start_age + 1;
+        *avg_ror = float(double(s.ror_sum) / double(years));
+    } else {
+        // No year simulated: no return to average.
+        *avg_ror = 0;
+    }
+    for (int m = 0; m < 3; ++m) estates[m] = mode[m].final;
+}

@@ -1,31 +1,50 @@
-// cli_args.cpp: parsing kestrovanda-cli's command line, and its usage texts.
+// cli_args.cpp: parsing kestrovanda-cli's command line with CLI11, and its
+// usage texts. CLI11 splits the words into commands, options and values; the
+// checks and messages that follow are the program's own.
 #include "cli_args.h"
 
+#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 constexpr size_t NAME_MAX_CHARS = 259;  // SummaryFile and HistogramFile hold 260 bytes
 
-// Which options each command takes.
-struct Allowed {
-    bool repeat, save, report, force;
-    size_t positionals;
+// The words of one command line as CLI11 binds them, before they are checked.
+struct Words {
+    std::vector<std::string> positionals;
+    std::string repeat;
+    std::string summary, histogram_file;
+    bool detail = false, histogram = false, save = false, force = false;
 };
 
-Allowed allowed_for(CliCommand c) {
-    switch (c) {
-        case CliCommand::run:
-            return {true, true, true, true, 1};
-        case CliCommand::batch:
-            return {false, true, true, true, 1};
-        case CliCommand::new_plan:
-            return {false, false, false, false, 1};
-        case CliCommand::save:
-            return {false, false, false, true, 2};
-        default:
-            return {false, false, false, false, 0};
-    }
+// Every option of every command, to tell an option of another command from
+// one that does not exist.
+const char* const ALL_OPTIONS[] = {"--repeat",    "--save",      "--summary",      "--histogram-file", "--detail",
+                                   "--no-detail", "--histogram", "--no-histogram", "--force"};
+
+// The option and flag sets the commands share. A value option given twice
+// keeps the last value, as a flag and its opposite do.
+void add_value_option(CLI::App& cmd, const char* name, std::string& value) {
+    cmd.add_option(name, value)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+void add_report_options(CLI::App& cmd, Words& w) {
+    cmd.add_flag("--save", w.save);
+    add_value_option(cmd, "--summary", w.summary);
+    add_value_option(cmd, "--histogram-file", w.histogram_file);
+    cmd.add_flag("--detail,!--no-detail", w.detail);
+    cmd.add_flag("--histogram,!--no-histogram", w.histogram);
+}
+void add_force(CLI::App& cmd, Words& w) { cmd.add_flag("--force", w.force); }
+
+// A command: its name, and every word that is not an option goes to the positionals.
+CLI::App* add_command(CLI::App& app, const char* name, Words& w) {
+    CLI::App* cmd = app.add_subcommand(name);
+    cmd->set_help_flag();
+    cmd->allow_extras();
+    cmd->add_option("args", w.positionals);
+    return cmd;
 }
 
 // A positive count of at most 32 bits, digits only.
@@ -41,6 +60,54 @@ bool parse_count(const std::string& text, uint32_t& value) {
     return true;
 }
 
+// Whether `word` looks like an option: a dash and at least one more character.
+bool option_like(const std::string& word) { return word.size() >= 2 && word[0] == '-'; }
+
+// An option of `cmd` that takes a value (not a flag), or null.
+const CLI::Option* value_option(const CLI::App& cmd, const std::string& name) {
+    const CLI::Option* opt = cmd.get_option_no_throw(name);
+    return opt != nullptr && !opt->get_positional() && opt->get_expected_max() > 0 ? opt : nullptr;
+}
+
+// Splits the words after the command into those CLI11 parses and the names
+// after a "--", which are names whatever they look like. A value given to a
+// flag with "=" is an error; "--name=" gives the option an empty value. The
+// word after an option that takes a value is that value, even "--".
+std::string split_words(const CLI::App& cmd, const std::vector<std::string>& args, std::vector<std::string>& words,
+                        std::vector<std::string>& names) {
+    words.assign(1, args[0]);
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--") {
+            names.assign(args.begin() + std::ptrdiff_t(i) + 1, args.end());
+            break;
+        }
+        const size_t eq = a.find('=');
+        if (a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            const std::string name = a.substr(0, eq);
+            const CLI::Option* opt = cmd.get_option_no_throw(name);
+            if (opt != nullptr && value_option(cmd, name) == nullptr) return "option " + name + " takes no value";
+            if (opt != nullptr && eq + 1 == a.size()) {
+                words.insert(words.end(), {name, ""});
+                continue;
+            }
+        }
+        words.push_back(a);
+        if (value_option(cmd, a) != nullptr && i + 1 < args.size()) words.push_back(args[++i]);
+    }
+    return "";
+}
+
+// The first word CLI11 left over in `cmd`: an option that does not exist, or
+// one of another command.
+std::string extra_message(const CLI::App& cmd, const std::string& word) {
+    const std::string name = word.substr(0, word.find('='));
+    const bool known =
+        std::any_of(std::begin(ALL_OPTIONS), std::end(ALL_OPTIONS), [&](const char* o) { return name == o; });
+    if (known) return name + " is not an option of '" + cmd.get_name() + "'";
+    return "unknown option '" + word + "'";
+}
+
 }  // namespace
 
 std::string parse_args(const std::vector<std::string>& args, CliOptions& o) {
@@ -51,90 +118,82 @@ std::string parse_args(const std::vector<std::string>& args, CliOptions& o) {
             o.command = CliCommand::help;
             return "";
         }
-    const std::string& cmd = args[0];
-    if (cmd == "--version") {
+    if (args[0] == "--version") {
         if (args.size() > 1) return "--version takes no arguments";
         o.command = CliCommand::version;
         return "";
     }
-    if (cmd == "run")
-        o.command = CliCommand::run;
-    else if (cmd == "batch")
-        o.command = CliCommand::batch;
-    else if (cmd == "new")
-        o.command = CliCommand::new_plan;
-    else if (cmd == "save")
-        o.command = CliCommand::save;
-    else
-        return "unknown command '" + cmd + "'";
 
-    const Allowed allow = allowed_for(o.command);
-    std::vector<std::string> positionals;
-    bool report_option = false;
-    bool options_ended = false;
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (options_ended || a.size() < 2 || a[0] != '-') {
-            positionals.push_back(a);
-            continue;
-        }
-        if (a == "--") {
-            options_ended = true;
-            continue;
-        }
-        // "--name=value" or "--name value" for the options that take a value.
-        std::string name = a, value;
-        bool has_inline = false;
-        if (size_t eq = a.find('='); eq != std::string::npos && a.rfind("--", 0) == 0) {
-            name = a.substr(0, eq);
-            value = a.substr(eq + 1);
-            has_inline = true;
-        }
-        const bool takes_value = name == "--repeat" || name == "--summary" || name == "--histogram-file";
-        if (has_inline && !takes_value) return "option " + name + " takes no value";
-        if (takes_value && !has_inline) {
-            if (i + 1 >= args.size()) return "option " + name + " needs a value";
-            value = args[++i];
-        }
-        const std::string for_cmd = " is not an option of '" + cmd + "'";
-        if (name == "--repeat") {
-            if (!allow.repeat) return name + for_cmd;
-            if (!parse_count(value, o.repeat))
-                return "--repeat needs a whole number from 1 to 4294967295, not '" + value + "'";
-        } else if (name == "--summary" || name == "--histogram-file") {
-            if (!allow.report) return name + for_cmd;
-            if (value.size() > NAME_MAX_CHARS) return "the file name of " + name + " is longer than 259 characters";
-            if (value.find('\0') != std::string::npos) return "the file name of " + name + " holds a NUL";
-            (name == "--summary" ? o.summary_file : o.histogram_file) = value;
-            report_option = true;
-        } else if (name == "--detail" || name == "--no-detail") {
-            if (!allow.report) return name + for_cmd;
-            o.detail = name == "--detail";
-            report_option = true;
-        } else if (name == "--histogram" || name == "--no-histogram") {
-            if (!allow.report) return name + for_cmd;
-            o.histogram = name == "--histogram";
-            report_option = true;
-        } else if (name == "--save") {
-            if (!allow.save) return name + for_cmd;
-            o.save_reports = true;
-        } else if (name == "--force") {
-            if (!allow.force) return name + for_cmd;
-            o.force = true;
-        } else {
-            return "unknown option '" + a + "'";
-        }
+    Words w;
+    CLI::App app;
+    app.set_help_flag();
+    app.allow_extras();
+    app.require_subcommand(1);
+    CLI::App* run = add_command(app, "run", w);
+    add_value_option(*run, "--repeat", w.repeat);
+    add_report_options(*run, w);
+    add_force(*run, w);
+    CLI::App* batch = add_command(app, "batch", w);
+    add_report_options(*batch, w);
+    add_force(*batch, w);
+    CLI::App* new_plan = add_command(app, "new", w);
+    CLI::App* save = add_command(app, "save", w);
+    add_force(*save, w);
+    const std::pair<CLI::App*, CliCommand> commands[] = {
+        {run, CliCommand::run}, {batch, CliCommand::batch}, {new_plan, CliCommand::new_plan}, {save, CliCommand::save}};
+
+    // The first word names the command.
+    const std::string& name = args[0];
+    CLI::App* cmd = nullptr;
+    for (const auto& [c, command] : commands)
+        if (c->get_name() == name) cmd = c, o.command = command;
+    if (cmd == nullptr) return "unknown command '" + name + "'";
+
+    std::vector<std::string> words, names;
+    if (std::string error = split_words(*cmd, args, words, names); !error.empty()) return error;
+    try {
+        std::vector<std::string> reversed(words.rbegin(), words.rend());  // CLI11 takes the words last first
+        app.parse(reversed);
+    } catch (const CLI::ArgumentMismatch& e) {
+        // The only mismatch left: an option that takes a value is the last word.
+        const std::string what = e.what();
+        return "option " + what.substr(0, what.find(':')) + " needs a value";
+    } catch (const CLI::ParseError& e) {
+        return e.what();
     }
-    if (report_option && !o.save_reports)
+    for (const std::string& extra : cmd->remaining()) return extra_message(*cmd, extra);
+    for (const std::string& extra : app.remaining()) return "unexpected argument '" + extra + "'";
+    // CLI11 reads a dash and a digit as a name; it is an option that does not exist.
+    for (const std::string& p : w.positionals)
+        if (option_like(p)) return "unknown option '" + p + "'";
+    w.positionals.insert(w.positionals.end(), names.begin(), names.end());
+
+    if (run->count("--repeat") && !parse_count(w.repeat, o.repeat))
+        return "--repeat needs a whole number from 1 to 4294967295, not '" + w.repeat + "'";
+    for (const auto& [option, value, field] : {std::tuple{"--summary", &w.summary, &o.summary_file},
+                                               std::tuple{"--histogram-file", &w.histogram_file, &o.histogram_file}}) {
+        if (!cmd->get_option_no_throw(option) || !cmd->count(option)) continue;
+        if (value->size() > NAME_MAX_CHARS)
+            return std::string("the file name of ") + option + " is longer than 259 characters";
+        if (value->find('\0') != std::string::npos) return std::string("the file name of ") + option + " holds a NUL";
+        *field = *value;
+    }
+    if (cmd->get_option_no_throw("--detail") && cmd->count("--detail")) o.detail = w.detail;
+    if (cmd->get_option_no_throw("--histogram") && cmd->count("--histogram")) o.histogram = w.histogram;
+    o.save_reports = w.save;
+    o.force = w.force;
+    if ((o.summary_file || o.histogram_file || o.detail || o.histogram) && !o.save_reports)
         return "the report options (--summary, --histogram-file, --detail, --histogram) need --save";
-    if (positionals.size() < allow.positionals)
-        return o.command == CliCommand::save && positionals.size() == 1 ? "'save' needs PLAN and OUT"
-                                                                        : "'" + cmd + "' needs PLAN";
-    if (positionals.size() > allow.positionals) return "unexpected argument '" + positionals[allow.positionals] + "'";
-    for (const std::string& p : positionals)
+
+    const size_t wanted = o.command == CliCommand::save ? 2 : 1;
+    if (w.positionals.size() < wanted)
+        return o.command == CliCommand::save && w.positionals.size() == 1 ? "'save' needs PLAN and OUT"
+                                                                          : "'" + name + "' needs PLAN";
+    if (w.positionals.size() > wanted) return "unexpected argument '" + w.positionals[wanted] + "'";
+    for (const std::string& p : w.positionals)
         if (p.empty()) return "an empty file name";
-    o.plan = positionals[0];
-    if (o.command == CliCommand::save) o.out = positionals[1];
+    o.plan = w.positionals[0];
+    if (o.command == CliCommand::save) o.out = w.positionals[1];
     return "";
 }
 

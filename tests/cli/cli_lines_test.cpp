@@ -116,6 +116,57 @@ TEST(CliArgs, GoodCommandLines) {
 
     ASSERT_EQ(parse_args({"run", "--save", "--summary", std::string(259, 's'), "p"}, o), "");
     EXPECT_EQ(o.summary_file->size(), 259u);
+
+    // The word after an option that takes a value is its value, even "--" or a dash.
+    ASSERT_EQ(parse_args({"run", "p.ini", "--save", "--summary", "--", "--histogram-file", "-h.csv"}, o), "");
+    EXPECT_EQ(o.summary_file.value_or("?"), "--");
+    EXPECT_EQ(o.histogram_file.value_or("?"), "-h.csv");
+    EXPECT_EQ(o.plan, "p.ini");
+
+    // A value option given twice keeps the last; "--summary=" is an empty name.
+    ASSERT_EQ(parse_args({"run", "p.ini", "--repeat", "3", "--repeat=5", "--save", "--summary=", "--force"}, o), "");
+    EXPECT_EQ(o.repeat, 5u);
+    EXPECT_EQ(o.summary_file.value_or("?"), "");
+    EXPECT_TRUE(o.force);
+
+    // After "--" every word is a name, a second "--" too.
+    ASSERT_EQ(parse_args({"save", "--", "--force", "--"}, o), "");
+    EXPECT_EQ(o.plan, "--force");
+    EXPECT_EQ(o.out, "--");
+    EXPECT_FALSE(o.force);
+}
+
+TEST(CliArgs, BadCommandLines) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"run", "p.ini", "--repeat="}, "--repeat needs a whole number from 1 to 4294967295, not ''"},
+        {{"run", "p.ini", "--repeat", "--save"}, "--repeat needs a whole number from 1 to 4294967295, not '--save'"},
+        {{"run", "p.ini", "--summary"}, "option --summary needs a value"},
+        {{"run", "p.ini", "--force=true"}, "option --force takes no value"},
+        {{"run", "p.ini", "--save=1"}, "option --save takes no value"},
+        {{"run", "p.ini", "--no-detail=0"}, "option --no-detail takes no value"},
+        {{"run", "-3"}, "unknown option '-3'"},
+        {{"run", "p.ini", "-x"}, "unknown option '-x'"},
+        {{"run", "p.ini", "--Save"}, "unknown option '--Save'"},
+        {{"run", "p.ini", "--", "--save"}, "unexpected argument '--save'"},
+        {{"batch", "p.ini", "--repeat=2"}, "--repeat is not an option of 'batch'"},
+        {{"save", "a", "b", "--detail"}, "--detail is not an option of 'save'"},
+        {{"--save", "run", "p.ini"}, "unknown command '--save'"},
+        {{"run", "--version"}, "unknown option '--version'"},
+        {{"run", ""}, "an empty file name"},
+        {{"run", "p.ini", "--save", "--histogram-file", std::string(260, 'h')},
+         "the file name of --histogram-file is longer than 259 characters"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.args) shown += a.substr(0, 20) + " ";
+        SCOPED_TRACE(shown);
+        CliOptions o;
+        EXPECT_EQ(parse_args(c.args, o), c.error);
+    }
 }
 
 }  // namespace

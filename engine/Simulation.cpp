@@ -73,6 +73,12 @@ int run(bool fast_allowed) {
         crt_error("Simulation error: the number of simulations is 0");
         return 1;
     }
+    if (params.end_age < params.start_age) {
+        // No year to simulate: every stash would "succeed" untouched. Refused
+        // like a run of no trials, before the log, results or generator move.
+        crt_error("Simulation error: the ending age is below the retirement age");
+        return 1;
+    }
     const bool logging = params.logs || params.debug;
     if (logging) {
         flog = std::fopen("Debug.txt", "w");

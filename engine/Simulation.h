@@ -60,9 +60,11 @@ void yearly_post(YearState* state);
 
 // Runs num_sims trials of `params`, filling `results` and `summaries`, and
 // writes "Debug.txt" in the current directory when logs or debug is set.
-// Returns 0 when the run completed; 1 when the run log could not be created,
-// the results array could not be sized, or num_sims is 0. After a 1, `results`,
-// `num_results` and `summaries` still hold the previous run's outcome.
+// Returns 0 when the run completed; 1 when num_sims is 0, end_age is below
+// start_age (no year to simulate), the run log could not be created or the
+// results array could not be sized; each says why on standard error (kept by
+// crt_last_error()). After a 1, `results`, `num_results`, `summaries` and the
+// random generator are as the previous run left them.
 int run_sims();
 
 // The same run taken year by year through run_sim, as run_sims always does
@@ -98,6 +100,9 @@ void sims_allow_wide_vectors(bool allow);
 
 // Runs every cell of the batch grid, writing "Batch.txt" in the current
 // directory, and restores `params`. Returns 0 when every cell's run succeeded,
-// 1 when at least one failed. A Batch.txt that cannot be created is reported
-// (crt_perror) but does not stop the grid.
+// 1 when at least one failed. A cell retires up to two years later than the
+// plan with the same end_age, so a plan near its end can fail in its later
+// rows only; a failed cell shows the rates of the last run that completed.
+// A Batch.txt that cannot be created is reported (crt_perror) but does not
+// stop the grid.
 int run_batch();

@@ -85,7 +85,11 @@ void check_reader(const uint8_t* data, size_t size) {
     require(save_params(out_path.c_str()) == 0, "save_params failed on a scratch file");
     init_params();
     const int again = read_params(out_path.c_str(), 1);
-    require(again == 0 || again == 101, "a saved file did not read back");
+    // An end_age below start_age reads back flagged, as it was read the first time.
+    if (saved.end_age < saved.start_age)
+        require(again == 100 && Perror[4], "a plan that ends before it starts read back unflagged");
+    else
+        require(again == 0 || again == 101, "a saved file did not read back");
     char trimmed[260];
     std::snprintf(trimmed, sizeof trimmed, "%s", saved.SummaryFile);
     trimwhite(trimmed);

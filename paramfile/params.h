@@ -79,8 +79,9 @@ constexpr const char* PARAM_SECTION = "Zelvaron";
 // Reads the parameter file at `path` into `params` and `BatchDat` and sets the
 // flags. Prints "Reading parameter file ..." on standard output unless `quiet`.
 // Returns 0 read without error; 1 the file cannot be opened; 2 the file holds a
-// malformed line (INI_ErrorLine() names it); 100 some value is in error; 101 an
-// expense minimum is above its maximum.
+// malformed line (INI_ErrorLine() names it); 100 some value is in error (also
+// an end_age below start_age, which flags end_age); 101 an expense minimum is
+// above its maximum.
 unsigned char read_params(const char* path, int quiet);
 
 // Typed fetches of one key of `section`; a missing key returns 0 and leaves the

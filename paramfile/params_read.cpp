@@ -116,6 +116,11 @@ unsigned char read_params(const char* path, int quiet) {
     Perror[34] = opt_str(p.SummaryFile, "SummaryFile", sizeof p.SummaryFile);
     Perror[35] = opt_str(p.HistogramFile, "HistogramFile", sizeof p.HistogramFile);
 
+    // A plan that ends before it starts has no year to simulate: its end_age
+    // is in error as much as a value that does not parse (the values compared
+    // are those now in the record, read or kept).
+    if (p.end_age < p.start_age) Perror[4] = 1;
+
     BatchParams& b = BatchDat;
     Berror[0] = 0;
     Berror[1] = opt_flt(&b.Batch_Stash0, "Batch_Stash0");

@@ -1,6 +1,7 @@
 // engine_batch_test.cpp: the batch run over variations of the plan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -175,6 +176,48 @@ TEST_F(RunBatch, BatchFileThatCannotBeCreated) {
     EXPECT_EQ(std::string(crt_last_error()), std::string("Batch file error:: ") + std::strerror(FOLDER_OPEN_ERRNO));
     EXPECT_EQ(label_of(4), "Retire in 2032, Age 67, CPI 10.00%, -SSI");
     EXPECT_EQ(batch_results[4].success_rate[0], 100);
+}
+
+// Every row keeps the plan's ending age, so a plan near its end has no year
+// to run in its later rows: those cells fail, and each shows the rates of the
+// last run that completed. Every cell is still listed in Batch.txt.
+TEST_F(RunBatch, PlanNearItsEndFailsInItsLaterRows) {
+    struct Case {
+        uint32_t end_age;  // retirement at 65, so the rows retire at 63 to 67
+        int first_failed_row;
+    };
+    const Case cases[] = {{67, 5}, {66, 4}, {65, 3}, {63, 1}, {62, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end_age);
+        sims_done();
+        batch_plan();
+        params.mkt_return_range1 = 100;  // one to three years that succeed now and then
+        params.num_sims = 200;
+        params.end_age = c.end_age;
+        BatchDat.BothSSIs = true;
+        const SimParams before = params;
+        crt_clear_error();
+        EXPECT_EQ(run_batch(), c.first_failed_row < 5 ? 1 : 0);
+        EXPECT_STREQ(crt_last_error(),
+                     c.first_failed_row < 5 ? "Simulation error: the ending age is below the retirement age" : "");
+        const int first_failed = 2 * c.first_failed_row;
+        if (first_failed > 0) {
+            // The last cell that ran; when cells after it failed, its rates
+            // are neither all 0 nor all 100, so taking them over shows.
+            const unsigned char* last = batch_results[first_failed - 1].success_rate;
+            if (first_failed < 10) EXPECT_TRUE((last[0] % 100) || (last[1] % 100) || (last[2] % 100));
+            for (int m = 0; m < 3; ++m) EXPECT_EQ(success_percent(summaries[m].successes, num_results), last[m]);
+        }
+        for (int cell = first_failed; cell < 10; ++cell)
+            for (int m = 0; m < 3; ++m) {
+                const unsigned char want = first_failed > 0 ? batch_results[first_failed - 1].success_rate[m] : 0;
+                EXPECT_EQ(batch_results[cell].success_rate[m], want) << cell << " " << m;
+            }
+        EXPECT_EQ(label_of(9), "Retire in 2032, Age 67, CPI 10.00%, +SSI");
+        const std::string list = read_text("Batch.txt");
+        EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 10);
+        EXPECT_EQ(std::memcmp(&before, &params, sizeof params), 0) << "params restored";
+    }
 }
 
 // A failed cell shows the rates of the last run that completed.

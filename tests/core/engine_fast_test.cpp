@@ -10,6 +10,7 @@
 
 #include "Simulation.h"
 #include "engine_test_support.h"
+#include "sim_internal.h"
 
 namespace {
 
@@ -136,8 +137,6 @@ TEST(FastRun, NamedPlans) {
         {"defaults", [] { reset_plan(); }, true},
         {"one trial", [] { params.num_sims = 1; }, true},
         {"one year", [] { params.end_age = params.start_age; }, true},
-        {"no year: end age one below", [] { params.end_age = params.start_age - 1; }, true},
-        {"no year: end age far below", [] { params.end_age = 3; }, true},
         {"equal phase ages", [] { params.age_ror_phase3 = params.age_ror_phase2; }, true},
         {"phases outside the span", [] { params.age_ror_phase2 = 40, params.age_ror_phase3 = 99; }, true},
         {"phase 2 in the first year", [] { params.age_ror_phase2 = 65; }, true},
@@ -163,15 +162,6 @@ TEST(FastRun, NamedPlans) {
          true},
         {"oldest ages", [] { params.start_age = UINT32_MAX - 20, params.end_age = UINT32_MAX; }, true},
         {"many trials", [] { params.num_sims = 20000; }, true},
-        {"no year, no spending and a stash of -0 kept as -0",
-         [] {
-             reset_plan();
-             params.start_amount = -0.0f;
-             params.end_age = 60;
-             params.num_sims = 50;
-         },
-         true},
-        {"many trials, no year", [] { params.num_sims = 200000, params.end_age = 60; }, true},
         {"trials too long for the fast way", [] { params.end_age = 65 + 5000, params.num_sims = 2; }, false},
         {"a run log takes the year-by-year way", [] { params.logs = true, params.num_sims = 3; }, false},
         {"debug lines take the year-by-year way", [] { params.debug = true, params.num_sims = 3; }, false},
@@ -190,6 +180,64 @@ TEST(FastRun, NamedPlans) {
             sims_allow_wide_vectors(true);
             if (::testing::Test::HasFailure()) return;
         }
+}
+
+// A plan whose ending age is below its retirement age has no year to run:
+// both ways refuse it before anything moves.
+void expect_refused_both_ways(uint32_t generator) {
+    const std::vector<SimResult> before(results, results + num_results);
+    ModeSummary sums_before[3];
+    std::memcpy(sums_before, summaries, sizeof summaries);
+    for (int (*run)() : {run_sims_reference, run_sims}) {
+        const Outcome o = run_from(generator, run);
+        EXPECT_EQ(o.rc, 1);
+        EXPECT_EQ(o.generator, generator);
+        ASSERT_EQ(o.results.size(), before.size());
+        EXPECT_EQ(std::memcmp(o.results.data(), before.data(), before.size() * sizeof(SimResult)), 0);
+        EXPECT_EQ(std::memcmp(o.summaries, sums_before, sizeof sums_before), 0);
+    }
+}
+
+// The fast way itself, should it ever be given a plan with no year, does what
+// the trial does: every trial keeps its stash (mode 2 less its reserve), has
+// an average return of 0 and draws nothing.
+TEST(FastRun, NoYearStaysHarmless) {
+    struct Case {
+        const char* why;
+        uint32_t trials;
+        float stash;
+        uint32_t end_age;
+    };
+    const Case cases[] = {
+        {"end age one below", 300, 600000, 64},
+        {"end age far below", 300, 600000, 3},
+        {"a stash of -0 kept as -0", 50, -0.0f, 60},
+        {"many trials", 200000, 600000, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        busy_plan();
+        params.num_sims = c.trials;
+        ASSERT_EQ(run_sims(), 0);  // sizes the results for the trials
+        params.start_amount = c.stash;
+        params.end_age = c.end_age;
+        sims_set_threads(3);
+        crt_rand_set_state(777);
+        const bool taken = fast_trials(c.trials);
+        sims_set_threads(0);
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(crt_rand_state(), 777u);
+        for (uint32_t t = 0; t < c.trials; ++t) {
+            SimResult want;
+            run_sim(want.estate, &want.avg_ror);
+            if (std::memcmp(&want, &results[t], sizeof want) != 0) {
+                ADD_FAILURE() << "trial " << t << ": " << results[t].estate[0] << " " << results[t].estate[2]
+                              << " instead of " << want.estate[0] << " " << want.estate[2];
+                break;
+            }
+        }
+        expect_refused_both_ways(4242);
+    }
 }
 
 TEST(FastRun, TakenForLargeRunsOnly) {
@@ -260,7 +308,10 @@ TEST(FastRun, VariedPlans) {
         params.num_sims = trials[age(0, 4)];
         sims_set_threads(age(1, 4));
         sims_allow_wide_vectors(i % 2 == 0);
-        expect_same_both_ways(uint32_t(gen()));
+        if (params.end_age < params.start_age)
+            expect_refused_both_ways(uint32_t(gen()));
+        else
+            expect_same_both_ways(uint32_t(gen()));
         sims_set_threads(0);
         sims_allow_wide_vectors(true);
         if (::testing::Test::HasFailure()) break;

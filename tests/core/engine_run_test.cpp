@@ -220,18 +220,24 @@ TEST_F(RunSims, FailuresKeepThePreviousOutcome) {
         uint32_t trials;
         bool logs, debug, log_is_directory;
         uint64_t memory_limit;
+        uint32_t end_age;  // retirement at 65
         const char* message;
         const char* log;  // the run log's content afterwards, or null: not a file
     };
     const std::string no_file = std::string("Debug file error:: ") + std::strerror(FOLDER_OPEN_ERRNO);
+    const char* const no_year = "Simulation error: the ending age is below the retirement age";
     const Case cases[] = {
-        {"no trials", 0, false, false, false, 0, "Simulation error: the number of simulations is 0", nullptr},
-        {"no trials, logged", 0, true, false, false, 0, "Simulation error: the number of simulations is 0", nullptr},
-        {"run log cannot be created", 30, true, false, true, 0, no_file.c_str(), nullptr},
-        {"debug log cannot be created", 30, false, true, true, 0, no_file.c_str(), nullptr},
-        {"no memory for the results", 3000, false, false, false, 1000,
+        {"no trials", 0, false, false, false, 0, 90, "Simulation error: the number of simulations is 0", nullptr},
+        {"no trials, logged", 0, true, false, false, 0, 90, "Simulation error: the number of simulations is 0",
+         nullptr},
+        {"ending age one below the retirement age", 30, false, false, false, 0, 64, no_year, nullptr},
+        {"ending age 0, logged: no run log", 30, true, true, false, 0, 0, no_year, nullptr},
+        {"no year, with a run log that cannot be created", 30, true, false, true, 0, 64, no_year, nullptr},
+        {"run log cannot be created", 30, true, false, true, 0, 90, no_file.c_str(), nullptr},
+        {"debug log cannot be created", 30, false, true, true, 0, 90, no_file.c_str(), nullptr},
+        {"no memory for the results", 3000, false, false, false, 1000, 90,
          "Simulation error: not enough memory for the results of every trial", nullptr},
-        {"no memory for the results, logged", 3000, true, true, false, 1000,
+        {"no memory for the results, logged", 3000, true, true, false, 1000, 90,
          "Simulation error: not enough memory for the results of every trial", "Malloc Error!\n"},
     };
     for (const Case& c : cases) {
@@ -249,6 +255,7 @@ TEST_F(RunSims, FailuresKeepThePreviousOutcome) {
 
         if (c.log_is_directory) std::filesystem::create_directory("Debug.txt");
         params.num_sims = c.trials;
+        params.end_age = c.end_age;
         params.logs = c.logs;
         params.debug = c.debug;
         sims_set_memory_limit(c.memory_limit);

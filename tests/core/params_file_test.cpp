@@ -328,6 +328,23 @@ TEST_F(ParamsFile, ReadFlagsEveryValueInError) {
          {0, 26},
          {},
          nullptr},
+        {"an ending age below the retirement age: no year to run",
+         "start_age = 66\nend_age = 65\n",
+         100,
+         {0, 4},
+         {},
+         [] {
+             EXPECT_EQ(params.start_age, 66u);
+             EXPECT_EQ(params.end_age, 65u);
+         }},
+        {"an ending age equal to the retirement age is one year", "start_age = 70\nend_age = 70\n", 0, {}, {}, nullptr},
+        {"a retirement age after the ending age kept from before", "start_age = 96\n", 100, {0, 4}, {}, nullptr},
+        {"ages out of order hide the range check",
+         "start_age = 70\nend_age = 60\ncat1_expense_amount_min = 5000\ncat1_expense_amount_max = 4000\n",
+         100,
+         {0, 4},
+         {},
+         nullptr},
         {"a batch stash in error", "Batch_Stash2 = lots\n", 100, {0}, {0, 3}, nullptr},
         {"batch flags in error",
          "UseAltCPI3 = sometimes\nBothSSIs = 2\nUseAltCPI1 = t\n",

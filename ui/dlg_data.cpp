@@ -157,6 +157,9 @@ void store(const DlgForm& dlg) {
     for (const Field& f : fields) store_field(dlg.control<FieldEdit>(f.id), f, Perror);
     for (const Switch& s : switches) *s.value = dlg.control<QCheckBox>(s.id)->isChecked();
     for (int k : unparsed_flags) Perror[k] = 0;
+    // A plan that ends before it starts has no year to run: the ending age is
+    // in error, as when the plan is read from a file.
+    if (params.end_age < params.start_age) Perror[4] = 1;
     unsigned char any = 0;
     for (int k = 1; k < NPERROR; ++k) any |= Perror[k];
     Perror[0] = any;

@@ -264,8 +264,11 @@ private slots:
         };
         for (const Probe& p : probes)
             for (const Text& t : texts)
-                if (t.kind == p.kind)
-                    QTest::addRow("%d <- \"%s\"", p.id, t.text) << p.id << p.field << t.text << t.value << t.error;
+                if (t.kind == p.kind) {
+                    // An ending age below the retirement age (65) is in error too.
+                    const int error = t.error || (p.field == 4 && t.value < 65);
+                    QTest::addRow("%d <- \"%s\"", p.id, t.text) << p.id << p.field << t.text << t.value << error;
+                }
     }
     void stores_each_field() {
         QFETCH(int, id);
@@ -352,6 +355,46 @@ private slots:
         QCOMPARE(params.soc_sec_use, !soc_sec_use);
         QCOMPARE(params.logs, !logs);
         QCOMPARE(params.debug, !debug);
+    }
+
+    // A plan that ends before it starts has no year to run: OK flags the
+    // ending age (and keeps both ages as typed); ages in order clear it.
+    void ending_age_below_retirement_age_is_flagged_data() {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<bool>("flagged");
+        QTest::newRow("ends one year before it starts") << "66"
+                                                        << "65" << true;
+        QTest::newRow("ends in the year it starts") << "70"
+                                                    << "70" << false;
+        QTest::newRow("retires after the ending age") << "96"
+                                                      << "95" << true;
+        QTest::newRow("ends at 0") << "65"
+                                   << "0" << true;
+        QTest::newRow("ages in order clear an earlier flag") << "60"
+                                                             << "95" << false;
+    }
+    void ending_age_below_retirement_age_is_flagged() {
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(bool, flagged);
+        Perror[4] = Perror[0] = 1;
+        drive(open_data, [&](QDialog* dlg) {
+            paste_into(field(dlg, 1000), start);
+            paste_into(field(dlg, 1002), end);
+            click(ctl<QPushButton>(dlg, 40068));
+        });
+        QCOMPARE(params.start_age, start.toUInt());
+        QCOMPARE(params.end_age, end.toUInt());
+        QCOMPARE(bool(Perror[4]), flagged);
+        QCOMPARE(bool(Perror[0]), flagged);
+        QCOMPARE(bool(Perror[3]), false);
+        QColor colour;
+        drive(open_data, [&](QDialog* dlg) {
+            colour = field(dlg, 1002)->colours().text;
+            click(ctl<QPushButton>(dlg, 40067));
+        });
+        QCOMPARE(colour, flagged ? QColor(255, 0, 0) : QColor(0, 0, 0));
     }
 
     // OK with every field valid clears every flag, those of fields the form

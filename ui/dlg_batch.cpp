@@ -82,6 +82,8 @@ int DlgBatch(QWidget* owner) {
     dlg.build_controls(rows);
     dlg.set_tab_order(tab_order);
     for (int r = 0; r < 5; ++r) {
+        show_readable(dlg.control<FieldEdit>(age_ids[r]));
+        show_readable(dlg.control<FieldEdit>(year_ids[r]));
         // Summed in 64 bits: no age or year near the limits can overflow.
         char buf[32];
         std::snprintf(buf, sizeof buf, "%2lld", (long long)int32_t(params.start_age) + r - 2);

@@ -70,6 +70,17 @@ void FieldEdit::paintEvent(QPaintEvent* e) {
     if (coloured_ && text_rect() != before) update();
 }
 
+void show_readable(FieldEdit* edit) {
+    QPalette pal = edit->palette();
+    const QColor text = pal.color(QPalette::Active, QPalette::WindowText);
+    const QColor back = pal.color(QPalette::Active, QPalette::Window);
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(g, QPalette::Text, text);
+        pal.setColor(g, QPalette::Base, back);
+    }
+    edit->setPalette(pal);
+}
+
 QString field_text(const Field& f) {
     char buf[64];  // the longest "%8.3f" of a float is 47 characters
     switch (f.fmt) {

@@ -51,6 +51,11 @@ private:
     EditColours colours_;
 };
 
+// Lets a shown-only field (disabled, without a frame) read like a read-only
+// one: its text in the platform's normal text colour (WindowText) on the
+// form's background (Window), not in the faint colour of a disabled field.
+void show_readable(FieldEdit* edit);
+
 enum class FieldFmt {
     Int,     // "%d", read with atoi_e
     Amount,  // "$1,234,567" (amount_text), read with ctof_e

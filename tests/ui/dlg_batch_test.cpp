@@ -1,6 +1,7 @@
 // dlg_batch_test.cpp: the "Batch variations" form: rows around the planned
 // year, the middle stash, what it stores, its flags, keys, layout and command.
 #include <QCheckBox>
+#include <QImage>
 #include <QPushButton>
 #include <QTest>
 #include <cstring>
@@ -206,13 +207,45 @@ private slots:
                 if (!e->has_colours() || e->colours().text != want || e->colours().text_bk != QColor(236, 236, 236))
                     wrong << e->objectName();
             }
-            // The shown-only ages and years keep the toolkit's disabled look.
+            // The shown-only ages and years paint no text background of their own.
             for (int r = 0; r < 5; ++r)
                 if (field(dlg, age_ids[r])->has_colours() || field(dlg, year_ids[r])->has_colours())
                     wrong << "row " + QString::number(r);
             cancel(dlg);
         });
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(' ')));
+    }
+
+    // The shown-only ages and years read like read-only fields: the normal
+    // text colour on the form's background, never the faint disabled colour.
+    void shown_only_fields_are_readable() {
+        const QColor text = QApplication::palette().color(QPalette::Active, QPalette::WindowText);
+        const QColor faint = QApplication::palette().color(QPalette::Disabled, QPalette::Text);
+        QVERIFY(text != faint);
+        QStringList wrong;
+        QImage picture;
+        QColor form_back;
+        drive(open_batch, [&](QDialog* dlg) {
+            form_back = dlg->palette().color(QPalette::Window);
+            for (int r = 0; r < 5; ++r)
+                for (int id : {age_ids[r], year_ids[r]}) {
+                    const QPalette pal = field(dlg, id)->palette();
+                    if (field(dlg, id)->isEnabled() || pal.color(QPalette::Disabled, QPalette::Text) != text ||
+                        pal.color(QPalette::Disabled, QPalette::Base) != form_back)
+                        wrong << QString::number(id);
+                }
+            picture = field(dlg, 1013)->grab().toImage();  // "2028"
+            cancel(dlg);
+        });
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(' ')));
+        // The picture: the letters' darkest pixels are near the text colour,
+        // far from the faint one (the edges of the letters are smoothed).
+        int darkest = 255;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) darkest = qMin(darkest, qGray(picture.pixel(x, y)));
+        QVERIFY2(qAbs(darkest - qGray(text.rgb())) < qAbs(darkest - qGray(faint.rgb())) / 4,
+                 qPrintable(QString::number(darkest)));
+        QCOMPARE(QColor(picture.pixel(picture.width() - 1, picture.height() / 2)), form_back);
     }
 
     // An alternate CPI too wide for the 19 characters a field reads is shown

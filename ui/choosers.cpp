@@ -45,13 +45,14 @@ protected:
 
 // The chosen path, or "" when the user cancelled.
 QString choose_file(QWidget* owner, bool save, const QString& proposed) {
-    requests.push_back({save, proposed, QString::fromLatin1(ChooserFilter)});
+    const QString filter = QString::fromLatin1(save ? ChooserFilter : OpenChooserFilter);
+    requests.push_back({save, proposed, filter});
     if (!queued.empty()) {
         const QString path = queued.front();
         queued.pop_front();
         return path;
     }
-    Chooser dialog(owner, QString(), QString(), QString::fromLatin1(ChooserFilter));
+    Chooser dialog(owner, QString(), QString(), filter);
     if (save) {
         // A name that does not exist yet is fine; replacing is asked by
         // SaveAsDialog itself, and the name is used as typed.

@@ -7,8 +7,11 @@
 #include <QWidget>
 #include <vector>
 
-// The one filter both choosers offer.
+// The filter of the save chooser, and the first of the open chooser.
 constexpr const char* ChooserFilter = "Data Files (*.ini)";
+// The open chooser's filters: a plan saved under a name without ".ini" is
+// still found through the second.
+constexpr const char* OpenChooserFilter = "Data Files (*.ini);;All Files (*)";
 
 // Lets the user pick an existing parameter file and reads it into `params`
 // and `BatchDat`, setting `Perror` and `Berror`. A file that was read becomes
@@ -33,7 +36,7 @@ bool save_source_file(QWidget* owner, const char* path);
 struct ChooserRequest {
     bool save;         // the save-as chooser (the file need not exist)
     QString proposed;  // the file name it starts with
-    QString filter;
+    QString filter;    // the filters, separated by ";;", the first chosen
 };
 
 // Tests: the next chooser takes the next queued path instead of asking

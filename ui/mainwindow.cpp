@@ -6,10 +6,14 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
+#include <QHelpEvent>
 #include <QIcon>
+#include <QKeySequence>
 #include <QMenuBar>
 #include <QPainter>
 #include <QStyle>
+#include <QToolTip>
 
 #include "Simulation.h"
 #include "choosers.h"
@@ -21,29 +25,43 @@
 
 namespace {
 
-std::function<void(const QUrl&)> help_opener = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+std::function<bool(const QUrl&)> help_opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+
+using Key = QKeySequence::StandardKey;
 
 struct MenuItem {
     const char* menu;  // the drop-down it belongs to; nullptr: the same as the row before
     int id;
     const char* text;
+    Key standard;      // the platform's keys for the command (UnknownKey: none)
+    const char* keys;  // keys of our own where the platform has none for it
 };
 
 const MenuItem menu_items[] = {
-    {"&File", CMD_NEW, "&New Source Data"},
-    {nullptr, CMD_OPEN, "&Open Source Data"},
-    {nullptr, CMD_SAVE, "&Save Source Data"},
-    {nullptr, CMD_SAVE_AS, "Save Source Data &As"},
-    {nullptr, CMD_EXIT, "E&xit"},
-    {"&Simulation", CMD_INPUT, "&Input/Review Source Data"},
-    {nullptr, CMD_RUN, "&Run Single Simulation"},
-    {nullptr, CMD_SAVE_RESULTS, "&Save Results"},
-    {"&Batch", CMD_BATCH_INPUT, "&Batch Source Information"},
-    {nullptr, CMD_BATCH_RUN, "&Run Batch Simulation"},
-    {nullptr, CMD_SAVE_BATCH, "&Save Batch results"},
-    {"&Help", CMD_HELP, "&Contents"},
-    {nullptr, CMD_ABOUT, "&About"},
+    {"&File", CMD_NEW, "&New Source Data", QKeySequence::New, nullptr},
+    {nullptr, CMD_OPEN, "&Open Source Data", QKeySequence::Open, nullptr},
+    {nullptr, CMD_SAVE, "&Save Source Data", QKeySequence::Save, nullptr},
+    {nullptr, CMD_SAVE_AS, "Save Source Data &As", QKeySequence::SaveAs, "Ctrl+Shift+S"},
+    {nullptr, CMD_EXIT, "E&xit", QKeySequence::Quit, nullptr},
+    {"&Simulation", CMD_INPUT, "&Input/Review Source Data", QKeySequence::UnknownKey, nullptr},
+    {nullptr, CMD_RUN, "&Run Single Simulation", QKeySequence::UnknownKey, "Ctrl+R"},
+    {nullptr, CMD_SAVE_RESULTS, "&Save Results", QKeySequence::UnknownKey, nullptr},
+    {"&Batch", CMD_BATCH_INPUT, "&Batch Source Information", QKeySequence::UnknownKey, nullptr},
+    {nullptr, CMD_BATCH_RUN, "&Run Batch Simulation", QKeySequence::UnknownKey, "Ctrl+B"},
+    {nullptr, CMD_SAVE_BATCH, "&Save Batch results", QKeySequence::UnknownKey, nullptr},
+    {"&Help", CMD_HELP, "&Contents", QKeySequence::HelpContents, nullptr},
+    {nullptr, CMD_ABOUT, "&About", QKeySequence::UnknownKey, nullptr},
 };
+
+// The platform's keys for a command; where it has none, ours. (Windows and a
+// plain X11 desktop have no standard key for Save As; Exit keeps to the
+// platform's, where closing the window is the habit.)
+QList<QKeySequence> command_keys(const MenuItem& item) {
+    QList<QKeySequence> keys;
+    if (item.standard != QKeySequence::UnknownKey) keys = QKeySequence::keyBindings(item.standard);
+    if (keys.isEmpty() && item.keys) keys << QKeySequence(QString::fromLatin1(item.keys));
+    return keys;
+}
 
 const char* const InputErrors = "Errors in input data.  Fields in error are highlighted in red.";
 
@@ -72,6 +90,24 @@ void ResultsView::paintEvent(QPaintEvent*) {
     draw_ops(painter, results_drawing());
 }
 
+QString ResultsView::toolTipAt(const QPoint& pos) const {
+    // The painter draws in the widget's font, so the lines are measured in it.
+    return QString::fromLatin1(mode_meaning(mode_at(results_drawing(), pos.x(), pos.y(), fontMetrics())));
+}
+
+bool ResultsView::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QString tip = toolTipAt(help->pos());
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), tip, this);
+    }
+    return true;
+}
+
 MainWindow::MainWindow() {
     init_params();
     setWindowTitle(MainWinName);
@@ -90,6 +126,7 @@ MainWindow::MainWindow() {
         }
         QAction* action = menu->addAction(item.text);
         action->setObjectName(QString::number(item.id));
+        action->setShortcuts(command_keys(item));
         const int id = item.id;
         connect(action, &QAction::triggered, this, [this, id] { command(id); });
     }
@@ -122,7 +159,33 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     emit closed();
 }
 
-void MainWindow::setHelpOpener(std::function<void(const QUrl&)> opener) { help_opener = std::move(opener); }
+void MainWindow::setHelpOpener(std::function<bool(const QUrl&)> opener) { help_opener = std::move(opener); }
+
+QStringList MainWindow::helpFolders() {
+    QStringList folders{QDir::currentPath()};
+    const QString beside = QCoreApplication::applicationDirPath();
+    if (!beside.isEmpty() && QDir(beside) != QDir::current()) folders << beside;
+    return folders;
+}
+
+// The guide in the current directory, else beside the program. Whatever
+// happens, the user sees either the guide or a message saying why not.
+void MainWindow::showHelp() {
+    const QStringList folders = helpFolders();
+    for (const QString& folder : folders) {
+        const QString file = QDir(folder).absoluteFilePath(HelpFileName);
+        if (!QFileInfo(file).isFile()) continue;
+        if (!help_opener(QUrl::fromLocalFile(file)))
+            tell(this, QString("The user guide \"%1\" could not be opened: no program on this computer opened it.\n"
+                               "Open it with a PDF viewer.")
+                           .arg(QDir::toNativeSeparators(file)));
+        return;
+    }
+    QStringList shown;
+    for (const QString& folder : folders) shown << QDir::toNativeSeparators(folder);
+    tell(this,
+         QString("The user guide \"%1\" was not found. It was looked for in:\n%2").arg(HelpFileName, shown.join('\n')));
+}
 
 void MainWindow::repaintResults() {
     ++repaints_;
@@ -197,9 +260,7 @@ void MainWindow::command(int id) {
         }
 
         case CMD_HELP:
-            // Looked for in the current directory; a missing document is the
-            // viewer's business, not the program's.
-            help_opener(QUrl::fromLocalFile(QDir::current().absoluteFilePath(HelpFileName)));
+            showHelp();
             break;
 
         case CMD_ABOUT:

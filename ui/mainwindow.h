@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
@@ -24,7 +25,8 @@ enum MenuCommand {
     CMD_SAVE_BATCH = 40012,    // "&Save Batch results"
 };
 
-// The name of the help document, looked for in the current directory.
+// The name of the help document, looked for in the current directory and
+// then in the program's own folder.
 constexpr const char* HelpFileName = "Zelvaron Help.pdf";
 
 // The client area below the menu bar: paints the drawing list of paint.h.
@@ -33,8 +35,14 @@ class ResultsView : public QWidget {
 public:
     explicit ResultsView(QWidget* parent = nullptr);
 
+    // The tooltip for the point `pos` of the area: what the spending mode of
+    // the line under it does; empty where no mode's line is.
+    QString toolTipAt(const QPoint& pos) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Shows toolTipAt for the mouse's place.
+    bool event(QEvent* event) override;
 };
 
 class MainWindow : public QMainWindow {
@@ -53,8 +61,12 @@ public:
     int repaintRequests() const { return repaints_; }
 
     // Opens the help document; by default the desktop's viewer for the file.
-    // Tests put a recorder here.
-    static void setHelpOpener(std::function<void(const QUrl&)> opener);
+    // Returns false when nothing could open it. Tests put a recorder here.
+    static void setHelpOpener(std::function<bool(const QUrl&)> opener);
+
+    // Where "Contents" looks for the help document, in order: the current
+    // directory, then the program's folder (when it is another one).
+    static QStringList helpFolders();
 
 signals:
     // The window was closed ("E&xit" or the close box): the program ends.
@@ -66,6 +78,7 @@ protected:
 
 private:
     void repaintResults();
+    void showHelp();
     void fitOuterSize();
     void showLastFileError();
 

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QRect>
 #include <cstdio>
 #include <cstring>
 
@@ -12,7 +13,9 @@
 #include "gooey.h"
 #include "params.h"
 
-DrawOp text_op(int x, int y, const std::string& text, uint32_t rgb) { return {DrawOp::Text, x, y, 0, 0, text, rgb}; }
+DrawOp text_op(int x, int y, const std::string& text, uint32_t rgb, int mode) {
+    return {DrawOp::Text, x, y, 0, 0, text, rgb, mode};
+}
 
 DrawOp line_op(int x1, int y1, int x2, int y2) { return {DrawOp::Line, x1, y1, x2, y2, std::string(), RGB_BLACK}; }
 
@@ -42,7 +45,7 @@ void single_run(std::vector<DrawOp>& ops) {
         char line[96];
         std::snprintf(line, sizeof line, "Mode %d: %5u of %5u successes for %3u%% success rate.", m, successes, sims,
                       rate);
-        ops.push_back(text_op(50, 62 + 20 * m, line, rate_colour(rate)));
+        ops.push_back(text_op(50, 62 + 20 * m, line, rate_colour(rate), m));
     }
 }
 
@@ -104,7 +107,7 @@ void batch_grid(std::vector<DrawOp>& ops) {
                 for (int m = 0; m < 3; ++m) {
                     char text[16];
                     std::snprintf(text, sizeof text, "%d: %3d%%", m, int(cell.success_rate[m]));
-                    ops.push_back(text_op(240 + 65 * s, yk + 2 + 20 * m, text, rate_colour(cell.success_rate[m])));
+                    ops.push_back(text_op(240 + 65 * s, yk + 2 + 20 * m, text, rate_colour(cell.success_rate[m]), m));
                 }
             }
         }
@@ -139,6 +142,28 @@ std::vector<DrawOp> results_drawing() {
             break;
     }
     return ops;
+}
+
+const char* mode_meaning(int m) {
+    switch (m) {
+        case 0:
+            return "Mode 0 (normal) spends the full amounts every year.";
+        case 1:
+            return "Mode 1 (integrated) spends between the least and the full amounts, as the year's return allows.";
+        case 2:
+            return "Mode 2 (cache) keeps two years of spending in a cash reserve that the returns refill.";
+        default:
+            return "";
+    }
+}
+
+int mode_at(const std::vector<DrawOp>& ops, int x, int y, const QFontMetrics& font) {
+    for (const DrawOp& op : ops) {
+        if (op.kind != DrawOp::Text || op.mode < 0) continue;
+        const QString text = QString::fromLatin1(op.text.data(), qsizetype(op.text.size()));
+        if (QRect(op.x, op.y, font.horizontalAdvance(text), font.height()).contains(x, y)) return op.mode;
+    }
+    return -1;
 }
 
 void draw_ops(QPainter& painter, const std::vector<DrawOp>& ops) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class QFontMetrics;
 class QPainter;
 
 // Colours as 0xRRGGBB.
@@ -25,11 +26,12 @@ struct DrawOp {
     int x2, y2;        // a line's end; unused for a text
     std::string text;  // a text's characters
     uint32_t rgb;      // a text's colour; lines are always black, one pixel wide
+    int mode = -1;     // the spending mode a text's line tells about (0..2); -1 none
 
     bool operator==(const DrawOp&) const = default;
 };
 
-DrawOp text_op(int x, int y, const std::string& text, uint32_t rgb);
+DrawOp text_op(int x, int y, const std::string& text, uint32_t rgb, int mode = -1);
 DrawOp line_op(int x1, int y1, int x2, int y2);
 
 // One line per record: `text X Y #RRGGBB "TEXT"` or `line X1 Y1 X2 Y2`.
@@ -38,6 +40,14 @@ std::string describe(const DrawOp& op);
 // The drawing for the current state: SimRun 0 a notice, 1 the three success
 // rates of the single run, 2 the batch grid. Texts come first, lines last.
 std::vector<DrawOp> results_drawing();
+
+// What spending mode m (0..2) does, in one sentence; "" for any other m.
+const char* mode_meaning(int m);
+
+// The spending mode whose line of `ops` covers the point (x, y) of the
+// results area, -1 when none does. A text's line is the rectangle its
+// characters take from its top-left corner in `font` (the painter's font).
+int mode_at(const std::vector<DrawOp>& ops, int x, int y, const QFontMetrics& font);
 
 // Draws the list in order: each text with its top-left corner at its point,
 // opaque on RGB_TEXT_BACK, in the painter's font; each line with a black pen

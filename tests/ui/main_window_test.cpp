@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -234,6 +235,58 @@ private slots:
         QVERIFY(action);
         action->trigger();
         QCOMPARE(shown_texts(), QStringList{message});
+    }
+
+    // The keys of each command: the platform's standard ones where it has
+    // them (Ctrl+Shift+S for Save As where it has none), Ctrl+R and Ctrl+B for
+    // the two runs, none for the rest. Pressing each key in the window runs
+    // its command and no other.
+    void shortcuts_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QList<QKeySequence>>("keys");
+        using K = QKeySequence;
+        const QList<K> none;
+        QTest::newRow("new source data") << 40000 << K::keyBindings(K::New);
+        QTest::newRow("open source data") << 40001 << K::keyBindings(K::Open);
+        QTest::newRow("save source data") << 40002 << K::keyBindings(K::Save);
+        const QList<K> save_as = K::keyBindings(K::SaveAs);
+        QTest::newRow("save source data as")
+            << 40003 << (save_as.isEmpty() ? QList<K>{K(Qt::CTRL | Qt::SHIFT | Qt::Key_S)} : save_as);
+        QTest::newRow("exit") << 40004 << K::keyBindings(K::Quit);
+        QTest::newRow("input/review source data") << 40005 << none;
+        QTest::newRow("run single simulation") << 40006 << QList<K>{K(Qt::CTRL | Qt::Key_R)};
+        QTest::newRow("save results") << 40009 << none;
+        QTest::newRow("batch source information") << 40010 << none;
+        QTest::newRow("run batch simulation") << 40011 << QList<K>{K(Qt::CTRL | Qt::Key_B)};
+        QTest::newRow("save batch results") << 40012 << none;
+        QTest::newRow("help contents") << 40007 << K::keyBindings(K::HelpContents);
+        QTest::newRow("about") << 40008 << none;
+    }
+    void shortcuts() {
+        QFETCH(int, id);
+        QFETCH(QList<QKeySequence>, keys);
+        // The keys every platform has for these: the test presses real ones.
+        for (auto k : {QKeySequence::New, QKeySequence::Open, QKeySequence::Save, QKeySequence::HelpContents})
+            QVERIFY(!QKeySequence::keyBindings(k).isEmpty());
+        MainWindow::setHelpOpener([](const QUrl&) { return true; });
+        for (const QKeySequence& key : keys) {
+            MainWindow w;
+            w.show();
+            QVERIFY(QTest::qWaitForWindowActive(&w));
+            QList<int> ran;
+            for (QAction* a : w.findChildren<QAction*>()) {
+                bool numbered = false;
+                const int action_id = a->objectName().toInt(&numbered);
+                if (numbered) connect(a, &QAction::triggered, &w, [&ran, action_id] { ran << action_id; });
+            }
+            chooser_queue_path(QString());  // a chooser the command opens is cancelled
+            QTest::keySequence(&w, key);
+            QVERIFY2(ran == QList<int>{id}, qPrintable(key.toString()));
+        }
+        MainWindow w;
+        auto* action = w.findChild<QAction*>(QString::number(id));
+        QVERIFY(action);
+        QCOMPARE(action->shortcuts(), keys);
     }
 
     void unknown_command_data() {
@@ -588,6 +641,7 @@ private slots:
             QFileDialog::AcceptMode accept = QFileDialog::AcceptOpen;
             bool confirms = true;
             QString suffix;
+            QString selected_filter;
         } seen;
         QTimer poll;
         poll.setInterval(5);
@@ -601,7 +655,8 @@ private slots:
                     dlg->fileMode(),
                     dlg->acceptMode(),
                     !dlg->testOption(QFileDialog::DontConfirmOverwrite),
-                    dlg->defaultSuffix()};
+                    dlg->defaultSuffix(),
+                    dlg->selectedNameFilter()};
             if (save) {
                 dlg->selectFile(typed);
                 QMetaObject::invokeMethod(dlg, "accept");
@@ -612,7 +667,10 @@ private slots:
         poll.start();
         w.command(id);
         QVERIFY(seen.found);
-        QCOMPARE(seen.filters, QStringList{"Data Files (*.ini)"});
+        const QStringList filters =
+            save ? QStringList{"Data Files (*.ini)"} : QStringList{"Data Files (*.ini)", "All Files (*)"};
+        QCOMPARE(seen.filters, filters);
+        QCOMPARE(seen.selected_filter, QString("Data Files (*.ini)"));
         QCOMPARE(seen.mode, save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         QCOMPARE(seen.accept, save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         QCOMPARE(seen.suffix, QString());
@@ -624,6 +682,44 @@ private slots:
         } else {
             QCOMPARE(QString(srcfile), current);  // cancelled
         }
+    }
+
+    // A plan saved under a name without ".ini" is found through the open
+    // chooser's second filter, and opens like any other.
+    void open_chooser_finds_a_plan_without_ini() {
+        const QString plan = path("retire2");
+        const QString other = path("listed.ini");
+        QVERIFY(!write_text(plan, "[Zelvaron]\nstart_amount = 4242\n").isEmpty());
+        QVERIFY(!write_text(other, "[Zelvaron]\n").isEmpty());
+        MainWindow w;
+        bool hidden_first = false, listed = false;
+        QTimer poll;
+        poll.setInterval(5);
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dlg) return;
+            poll.stop();
+            auto* model = dlg->findChild<QFileSystemModel*>();
+            // The folder is listed in the background: wait for a file to show.
+            auto shows = [&](const QString& file) {
+                for (int i = 0; i < 500 && !(model && model->index(file).isValid()); ++i) QTest::qWait(10);
+                return model && model->index(file).isValid();
+            };
+            dlg->setDirectory(dir_.path());
+            hidden_first = shows(other) && !model->index(plan).isValid();
+            dlg->selectNameFilter("All Files (*)");
+            listed = shows(plan);
+            if (auto* name = dlg->findChild<QLineEdit*>("fileNameEdit")) name->setText("retire2");
+            QMetaObject::invokeMethod(dlg, "accept");
+            if (dlg->isVisible()) dlg->reject();
+        });
+        poll.start();
+        w.command(40001);
+        QVERIFY(hidden_first);
+        QVERIFY(listed);
+        QCOMPARE(QString(srcfile), plan);
+        QCOMPARE(params.start_amount, 4242.0f);
+        QVERIFY(msg_shown().empty());
     }
 
     // The save-as chooser takes a new name only in a folder that exists: a
@@ -725,7 +821,7 @@ private slots:
 
         QCOMPARE(chooser_requests().size(), size_t(1));
         QVERIFY(!chooser_requests()[0].save);
-        QCOMPARE(chooser_requests()[0].filter, QString("Data Files (*.ini)"));
+        QCOMPARE(chooser_requests()[0].filter, QString("Data Files (*.ini);;All Files (*)"));
         QCOMPARE(chooser_requests()[0].proposed, QString());
         QCOMPARE(QString(srcfile), becomes_current ? chosen : QString("/plans/before.ini"));
         QCOMPARE(params.start_amount, start_amount);
@@ -764,23 +860,73 @@ private slots:
         QCOMPARE(QString(srcfile), QString("/plans/before.ini"));
     }
 
-    void help_opens_the_document_in_the_current_directory() {
+    // "Contents" opens the guide in the current directory, else the one beside
+    // the program; found nowhere, or with nothing to open it, a message says
+    // so and names where the guide was looked for.
+    void help_data() {
+        QTest::addColumn<bool>("in_current");  // a guide in the current directory
+        QTest::addColumn<bool>("beside");      // a guide beside the program
+        QTest::addColumn<bool>("opens");       // the opener succeeds
+        QTest::addColumn<QString>("opened");   // "current", "beside" or "": which file it is given
+        QTest::addColumn<QString>("message");  // %1 current directory, %2 program folder, %3 the file
+        const QString nowhere = "The user guide \"Zelvaron Help.pdf\" was not found. It was looked for in:\n%1\n%2";
+        const QString no_viewer =
+            "The user guide \"%3\" could not be opened: no program on this computer opened it.\nOpen it with a PDF "
+            "viewer.";
+        QTest::newRow("in the current directory") << true << true << true << "current"
+                                                  << "";
+        QTest::newRow("beside the program") << false << true << true << "beside"
+                                            << "";
+        QTest::newRow("nowhere") << false << false << true << "" << nowhere;
+        QTest::newRow("nothing opens it") << true << false << false << "current" << no_viewer;
+        QTest::newRow("nothing opens the one beside the program") << false << true << false << "beside" << no_viewer;
+    }
+    void help() {
+        QFETCH(bool, in_current);
+        QFETCH(bool, beside);
+        QFETCH(bool, opens);
+        QFETCH(QString, opened);
+        QFETCH(QString, message);
+        const QString here = path("help-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+        QVERIFY(QDir().mkpath(here));
+        QVERIFY(QDir::setCurrent(here));
+        const QString program_dir = QCoreApplication::applicationDirPath();
+        const QString current_file = QDir(here).filePath(HelpFileName);
+        const QString beside_file = QDir(program_dir).filePath(HelpFileName);
+        QVERIFY2(!QFile::exists(beside_file), "a guide left beside the test program");
+        if (in_current) QVERIFY(!write_text(current_file, "%PDF-1.4\n").isEmpty());
+        if (beside) QVERIFY(!write_text(beside_file, "%PDF-1.4\n").isEmpty());
+        QCOMPARE(MainWindow::helpFolders(), (QStringList{QDir::currentPath(), program_dir}));
+
         MainWindow w;
-        QList<QUrl> opened;
-        MainWindow::setHelpOpener([&](const QUrl& url) { opened << url; });
+        QList<QUrl> urls;
+        MainWindow::setHelpOpener([&](const QUrl& url) {
+            urls << url;
+            return opens;
+        });
         SimRun = 1;
         w.command(40007);
-        const QString sub = path("elsewhere");
-        QVERIFY(QDir().mkpath(sub));
-        QVERIFY(QDir::setCurrent(sub));
-        w.command(40007);
+        MainWindow::setHelpOpener([](const QUrl&) { return true; });
+        QFile::remove(beside_file);
         QVERIFY(QDir::setCurrent(dir_.path()));
-        MainWindow::setHelpOpener([](const QUrl&) {});
-        QCOMPARE(opened, (QList<QUrl>{QUrl::fromLocalFile(QDir(dir_.path()).filePath("Zelvaron Help.pdf")),
-                                      QUrl::fromLocalFile(QDir(sub).filePath("Zelvaron Help.pdf"))}));
-        QVERIFY(msg_shown().empty());  // whether the viewer found it is its own business
+
+        const QString file = opened == "current" ? current_file : beside_file;
+        QCOMPARE(urls, opened.isEmpty() ? QList<QUrl>() : QList<QUrl>{QUrl::fromLocalFile(file)});
+        message.replace("%1", QDir::toNativeSeparators(here))
+            .replace("%2", QDir::toNativeSeparators(program_dir))
+            .replace("%3", QDir::toNativeSeparators(file));
+        QCOMPARE(shown_texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        verify_owned_boxes();
         QCOMPARE(int(SimRun), 1);
         QCOMPARE(w.repaintRequests(), 0);
+    }
+
+    // Started in its own folder, the program looks there once.
+    void help_in_the_program_folder_looks_once() {
+        QVERIFY(QDir::setCurrent(QCoreApplication::applicationDirPath()));
+        const QStringList folders = MainWindow::helpFolders();
+        QVERIFY(QDir::setCurrent(dir_.path()));
+        QCOMPARE(folders, QStringList{QCoreApplication::applicationDirPath()});
     }
 
     // The build writes the guide next to the program, where "Contents"
@@ -851,8 +997,8 @@ private slots:
     // error comes first.
     void failed_runs_data() {
         QTest::addColumn<int>("id");
-        QTest::addColumn<bool>("logs");  // the run log cannot be created
-        QTest::addColumn<int>("sims");
+        QTest::addColumn<bool>("logs");       // the run log cannot be created
+        QTest::addColumn<int>("sims");        // -1: 5 trials of a plan ending at 66, retiring at 65 or 67
         QTest::addColumn<QString>("reason");  // how the engine's description begins
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("simrun_after");
@@ -862,6 +1008,12 @@ private slots:
                                     << "Simulation Errors!" << 2;
         QTest::newRow("a batch of no trials") << 40011 << false << 0 << "Simulation error"
                                               << "Batch Run Simulation Errors!" << 1;
+        QTest::newRow("a run that ends before it starts")
+            << 40006 << false << -1 << "Simulation error: the ending age is below the retirement age"
+            << "Simulation Errors!" << 2;
+        QTest::newRow("a batch whose later rows end before they start")
+            << 40011 << false << -1 << "Simulation error: the ending age is below the retirement age"
+            << "Batch Run Simulation Errors!" << 1;
         QTest::newRow("a batch without a run log") << 40011 << true << 5 << "Debug file error"
                                                    << "Batch Run Simulation Errors!" << 1;
     }
@@ -879,6 +1031,11 @@ private slots:
         summaries[0].successes = 77;
         params.logs = logs;
         params.num_sims = uint32_t(sims);
+        if (sims < 0) {
+            params.num_sims = 5;
+            params.start_age = id == 40006 ? 67 : 65;  // the batch's last row retires at 67
+            params.end_age = 66;
+        }
         w.command(id);
         QVERIFY(QDir(path("Debug.txt")).removeRecursively());
         QCOMPARE(shown_texts(), (QStringList{QString::fromLocal8Bit(crt_last_error()), message}));

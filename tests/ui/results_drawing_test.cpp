@@ -2,8 +2,10 @@
 // the exact list of texts and lines, and one rendered picture that shows the
 // painter follows the list.
 #include <QFile>
+#include <QHelpEvent>
 #include <QImage>
 #include <QPainter>
+#include <QToolTip>
 #include <QtTest>
 #include <cstdio>
 #include <cstring>
@@ -190,6 +192,76 @@ private slots:
         QCOMPARE(text_at(50, 62), when);
         QCOMPARE(text_at(50, 82), age_text);
         QCOMPARE(text_at(180, 82), cpi_text);
+    }
+
+    // Hovering over a mode's line, in a single run's summary or a grid cell,
+    // shows what the mode does; anywhere else shows no tooltip. (The drawing
+    // itself is the exact list checked above.)
+    void mode_tooltips() {
+        msg_set_headless(true);
+        MainWindow w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        ResultsView* view = w.resultsView();
+        const QFontMetrics fm(view->font());
+        const QString meaning[3] = {
+            "Mode 0 (normal) spends the full amounts every year.",
+            "Mode 1 (integrated) spends between the least and the full amounts, as the year's return allows.",
+            "Mode 2 (cache) keeps two years of spending in a cash reserve that the returns refill.",
+        };
+        QStringList wrong;
+        auto expect_tip = [&](int x, int y, const QString& tip) {
+            const QString got = view->toolTipAt(QPoint(x, y));
+            if (got != tip) wrong << QString("(%1, %2): \"%3\"").arg(x).arg(y).arg(got);
+        };
+        // A line's corners and middle tell its mode; just outside it, nothing.
+        auto expect_line = [&](int x, int y, const QString& text, int m) {
+            const int width = fm.horizontalAdvance(text), height = fm.height();
+            expect_tip(x, y, meaning[m]);
+            expect_tip(x + width / 2, y + height / 2, meaning[m]);
+            expect_tip(x + width - 1, y + height - 1, meaning[m]);
+            expect_tip(x - 1, y + height / 2, "");
+            expect_tip(x + width, y + height / 2, "");
+        };
+
+        SimRun = 0;
+        expect_tip(60, 48, "");
+
+        SimRun = 1;
+        params.num_sims = 500;
+        for (int m = 0; m < 3; ++m) summaries[m].successes = 100u * uint32_t(m + 2);
+        for (int m = 0; m < 3; ++m)
+            expect_line(50, 62 + 20 * m, QString::fromStdString(results_drawing()[size_t(1 + m)].text), m);
+        expect_tip(60, 48, "");  // the heading
+
+        SimRun = 2;
+        BatchDat.BothSSIs = true;
+        nbatchc = nbatchs = 2;
+        for (int cell = 0; cell < NBATCH; ++cell) {
+            set_label(batch_results[cell], 2028 + cell / 4, 63 + cell / 4, 3.0, cell % 2 == 1);
+            for (int m = 0; m < 3; ++m) batch_results[cell].success_rate[m] = static_cast<unsigned char>(cell * 5 + m);
+        }
+        for (int r = 0; r < 5; ++r)
+            for (int k = 0; k < 2; ++k)
+                for (int s = 0; s < 2; ++s)
+                    for (int m = 0; m < 3; ++m) {
+                        const int rate = batch_results[(r * 2 + k) * 2 + s].success_rate[m];
+                        expect_line(240 + 65 * s, 60 + 120 * r + 60 * k + 2 + 20 * m,
+                                    QString("%1: %2%").arg(m).arg(rate, 3), m);
+                    }
+        expect_tip(60, 64, "");   // "Retire in 2028"
+        expect_tip(185, 84, "");  // the CPI
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
+
+        // The window's own tooltip event shows it.
+        SimRun = 1;
+        const QPoint on_mode1(60, 85);
+        QHelpEvent hover(QEvent::ToolTip, on_mode1, view->mapToGlobal(on_mode1));
+        QApplication::sendEvent(view, &hover);
+        QTRY_COMPARE(QToolTip::text(), meaning[1]);
+        QHelpEvent away(QEvent::ToolTip, QPoint(5, 5), view->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(view, &away);
+        QTRY_VERIFY(!QToolTip::isVisible());
     }
 
     // The painter puts the texts where the list says, in its colours, on the

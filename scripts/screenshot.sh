@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # screenshot.sh: starts the desktop program on a virtual X display, opens a
 # sample plan through File > Open Source Data, runs a single simulation and
-# saves a PNG picture of the window; then opens each input form once and saves
-# a picture of it beside the first (OUTPUT-save-results.png,
-# OUTPUT-data-input.png, OUTPUT-batch-variations.png).
+# saves a PNG picture of the window; then the same window with the tooltip of
+# mode 1 (OUTPUT-tooltip.png); then opens each input form once and saves a
+# picture of it beside the first (OUTPUT-save-results.png,
+# OUTPUT-data-input.png, OUTPUT-batch-variations.png); last, runs the batch and
+# saves the grid (OUTPUT-batch-grid.png).
 # Usage: scripts/screenshot.sh [OUTPUT.png] [PLAN.ini]
 #   (defaults: build/screenshot.png and examples/couple-62.ini)
 set -euo pipefail
@@ -21,21 +23,30 @@ cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target kestrovanda hel
 # without a title bar, and focus is given with windowfocus.
 export KV_PLAN="$plan" KV_OUT="$out"
 cd "$root/build/ui"
-timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+# A white screen behind the window, which the tooltip picture shows where
+# the tooltip reaches past the window.
+timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -wr" bash -c '
   set -euo pipefail
   ./kestrovanda >/dev/null 2>&1 & pid=$!
   trap "kill $pid 2>/dev/null || true" EXIT
   main=$(xdotool search --sync --name "^Kestrovanda for Windows$" | head -1)
   xdotool windowfocus --sync "$main"; sleep 0.5
-  xdotool key alt+f; sleep 0.3; xdotool key o                 # File > Open Source Data
+  xdotool key ctrl+o                                          # File > Open Source Data
   chooser=$(xdotool search --sync --name "^Open$" | head -1)
   xdotool windowfocus --sync "$chooser"; sleep 0.3
   xdotool type --delay 5 "$KV_PLAN"; xdotool key Return; sleep 0.5
   xdotool windowfocus --sync "$main"; sleep 0.3
-  xdotool key alt+s; sleep 0.3; xdotool key r                 # Simulation > Run Single Simulation
+  xdotool key ctrl+r                                          # Simulation > Run Single Simulation
   sleep 2
   eval "$(xdotool getwindowgeometry --shell "$main")"
   import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$KV_OUT"
+
+  # Resting the mouse on the line of mode 1 (about 20 pixels of menu bar,
+  # then the line at 82 to 96) shows what the mode does; the tooltip reaches
+  # past the window, so the picture is that part of the screen.
+  xdotool mousemove --window "$main" 70 111; sleep 0.2; xdotool mousemove --window "$main" 72 112; sleep 2
+  import -window root -crop "630x90+$((X + 40))+$((Y + 75))" +repage "${KV_OUT%.png}-tooltip.png"
+  xdotool mousemove --window "$main" 5 300; sleep 0.5
 
   # Each form: open it from its menu, save its picture, leave it by Cancel
   # (the focus starts on OK; Tab moves to Cancel). Save Results comes first,
@@ -52,5 +63,11 @@ timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   form "alt+s s" "Save Results" save-results
   form "alt+s i" "Data Input" data-input
   form "alt+b b" "Batch variations" batch-variations
+
+  xdotool windowfocus --sync "$main"; sleep 0.3
+  xdotool key ctrl+b                                          # Batch > Run Batch Simulation
+  sleep 4
+  eval "$(xdotool getwindowgeometry --shell "$main")"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "${KV_OUT%.png}-batch-grid.png"
 '
-echo "Saved $out and ${out%.png}-{save-results,data-input,batch-variations}.png"
+echo "Saved $out and ${out%.png}-{tooltip,save-results,data-input,batch-variations,batch-grid}.png"

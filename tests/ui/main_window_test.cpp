@@ -688,11 +688,10 @@ private slots:
     // chooser's second filter, and opens like any other.
     void open_chooser_finds_a_plan_without_ini() {
         const QString plan = path("retire2");
-        const QString other = path("listed.ini");
         QVERIFY(!write_text(plan, "[Zelvaron]\nstart_amount = 4242\n").isEmpty());
-        QVERIFY(!write_text(other, "[Zelvaron]\n").isEmpty());
         MainWindow w;
-        bool hidden_first = false, listed = false;
+        QStringList first_filters;
+        bool listed = false;
         QTimer poll;
         poll.setInterval(5);
         connect(&poll, &QTimer::timeout, [&] {
@@ -700,22 +699,19 @@ private slots:
             if (!dlg) return;
             poll.stop();
             auto* model = dlg->findChild<QFileSystemModel*>();
-            // The folder is listed in the background: wait for a file to show.
-            auto shows = [&](const QString& file) {
-                for (int i = 0; i < 500 && !(model && model->index(file).isValid()); ++i) QTest::qWait(10);
-                return model && model->index(file).isValid();
-            };
+            first_filters = model ? model->nameFilters() : QStringList();
             dlg->setDirectory(dir_.path());
-            hidden_first = shows(other) && !model->index(plan).isValid();
             dlg->selectNameFilter("All Files (*)");
-            listed = shows(plan);
+            // The folder is listed in the background: wait for the plan to show.
+            for (int i = 0; i < 500 && !(model && model->index(plan).isValid()); ++i) QTest::qWait(10);
+            listed = model && model->nameFilters() == QStringList{"*"} && model->index(plan).isValid();
             if (auto* name = dlg->findChild<QLineEdit*>("fileNameEdit")) name->setText("retire2");
             QMetaObject::invokeMethod(dlg, "accept");
             if (dlg->isVisible()) dlg->reject();
         });
         poll.start();
         w.command(40001);
-        QVERIFY(hidden_first);
+        QCOMPARE(first_filters, QStringList{"*.ini"});
         QVERIFY(listed);
         QCOMPARE(QString(srcfile), plan);
         QCOMPARE(params.start_amount, 4242.0f);
@@ -780,7 +776,7 @@ private slots:
         QCOMPARE(shown_texts().size(), 1);
     }
 
-    void open_source_data_data() {
+    void open_a_plan_data() {
         QTest::addColumn<QByteArray>("contents");  // "<none>": no such file
         QTest::addColumn<bool>("becomes_current");
         QTest::addColumn<QString>("message");  // %1: the chosen path
@@ -792,6 +788,8 @@ private slots:
         QTest::newRow("an expense minimum above its maximum")
             << QByteArray("[Zelvaron]\ncat2_expense_amount_min = 5000\ncat2_expense_amount_max = 4000\n") << true
             << FileErrors << 100.0f;
+        QTest::newRow("an ending age below the retirement age")
+            << QByteArray("[Zelvaron]\nstart_age = 70\nend_age = 68\n") << true << FileErrors << 100.0f;
         QTest::newRow("a malformed line")
             << QByteArray("[Zelvaron]\nstart_amount = 5\n# fine\nno equals sign here\n") << false
             << "The parameter file \"%1\" holds a malformed line (line 4).\nThe parameters and the current file are "
@@ -804,7 +802,7 @@ private slots:
             << 100.0f;
     }
 
-    void open_source_data() {
+    void open_a_plan() {
         QFETCH(QByteArray, contents);
         QFETCH(bool, becomes_current);
         QFETCH(QString, message);

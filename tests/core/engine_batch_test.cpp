@@ -205,7 +205,9 @@ TEST_F(RunBatch, PlanNearItsEndFailsInItsLaterRows) {
             // The last cell that ran; when cells after it failed, its rates
             // are neither all 0 nor all 100, so taking them over shows.
             const unsigned char* last = batch_results[first_failed - 1].success_rate;
-            if (first_failed < 10) EXPECT_TRUE((last[0] % 100) || (last[1] % 100) || (last[2] % 100));
+            if (first_failed < 10) {
+                EXPECT_TRUE((last[0] % 100) || (last[1] % 100) || (last[2] % 100));
+            }
             for (int m = 0; m < 3; ++m) EXPECT_EQ(success_percent(summaries[m].successes, num_results), last[m]);
         }
         for (int cell = first_failed; cell < 10; ++cell)

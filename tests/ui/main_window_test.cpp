@@ -891,7 +891,7 @@ private slots:
         const QString program_dir = QCoreApplication::applicationDirPath();
         const QString current_file = QDir(here).filePath(HelpFileName);
         const QString beside_file = QDir(program_dir).filePath(HelpFileName);
-        QVERIFY2(!QFile::exists(beside_file), "a guide left beside the test program");
+        QFile::remove(beside_file);  // one left behind by a test that stopped half-way
         if (in_current) QVERIFY(!write_text(current_file, "%PDF-1.4\n").isEmpty());
         if (beside) QVERIFY(!write_text(beside_file, "%PDF-1.4\n").isEmpty());
         QCOMPARE(MainWindow::helpFolders(), (QStringList{QDir::currentPath(), program_dir}));

@@ -103,6 +103,7 @@ void sims_allow_wide_vectors(bool allow);
 // 1 when at least one failed. A cell retires up to two years later than the
 // plan with the same end_age, so a plan near its end can fail in its later
 // rows only; a failed cell shows the rates of the last run that completed.
-// A Batch.txt that cannot be created is reported (crt_perror) but does not
-// stop the grid.
+// Batch.txt replaces an earlier one only once it is whole; one that cannot be
+// created or written is reported ("Batch file error:" through crt_perror, the
+// earlier file left as it was) but does not stop the grid.
 int run_batch();

@@ -8,6 +8,7 @@
 
 #include "Simulation.h"
 #include "crt.h"
+#include "safe_write.h"
 
 BatchCell batch_results[NBATCH];
 unsigned char nbatchc = 1;
@@ -31,8 +32,11 @@ void shift_amounts(float* min, float* max, float inflation, int years) {
 }  // namespace
 
 int run_batch() {
-    FILE* out = std::fopen("Batch.txt", "w");
-    if (!out) crt_perror("Batch file error:");  // the grid does not depend on the file
+    // The list replaces an earlier Batch.txt only once it is whole; the grid
+    // does not depend on it.
+    SafeFile list;
+    if (safe_open(&list, "Batch.txt") != 0) crt_perror("Batch file error:");
+    FILE* out = list.stream;
 
     for (BatchCell& c : batch_results) c.success_rate[0] = c.success_rate[1] = c.success_rate[2] = 0;
 
@@ -90,6 +94,6 @@ int run_batch() {
         }
     }
     params = base;
-    if (out) std::fclose(out);
+    if (out && safe_commit(&list) != 0) crt_perror("Batch file error:");
     return failed ? 1 : 0;
 }

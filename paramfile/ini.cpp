@@ -49,18 +49,6 @@ bool matches(const IniEntry* e, const char* section, const char* key) {
     return same_name(e->section, section) && same_name(e->key, key);
 }
 
-// Reads one physical line, whatever its length, without its line feed.
-// Returns false at the end of the file when nothing was read.
-bool read_line(std::FILE* f, std::string& line) {
-    line.clear();
-    int c;
-    while ((c = std::getc(f)) != EOF) {
-        if (c == '\n') return true;
-        line.push_back(char(c));
-    }
-    return !line.empty();
-}
-
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 void ini_CreateKeyValuePair(const char* section, const char* key, const char* value) {
@@ -82,17 +70,106 @@ void ini_CreateKeyValuePair(const char* section, const char* key, const char* va
     last = e;
 }
 
-// Handles one line; false when it is malformed.
-bool parse_line(std::string& line, std::string& section) {
-    // A NUL byte cannot be part of any name or value: only a comment may hold one.
-    if (line.find('\0') != std::string::npos) {
-        size_t first = 0;
-        while (first < line.size() && is_white(line[first])) ++first;
-        return first < line.size() && line[first] == '#';
+// The file's bytes, with room to put back the few read while looking for a
+// byte-order mark.
+struct Bytes {
+    std::FILE* f;
+    int back[3];
+    int nback = 0;
+    int get() { return nback > 0 ? back[--nback] : std::getc(f); }
+    void put_back(int c) { back[nback++] = c; }
+};
+
+// Skips a UTF-8 byte-order mark at the start of the file.
+void skip_bom(Bytes& in) {
+    int b[3];
+    int n = 0;
+    while (n < 3 && (b[n] = in.get()) != EOF) ++n;
+    if (n == 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) return;
+    while (n > 0) in.put_back(b[--n]);
+}
+
+enum class LineKind {
+    Text,       // `kept` holds the line trimmed at both ends
+    Skip,       // a comment line, passed over
+    Malformed,  // a line no entry can be made of; its rest is left unread
+};
+
+// Blanks inside a line are held back until a character follows them (blanks
+// at the end are trimmed). Past this many they could only make the line too
+// long for any entry: a section name, or a key and its value, with the '='.
+constexpr size_t BLANKS_HELD = INI_MAX_KEY_TEXT + 1 + INI_MAX_VALUE_TEXT + 1;
+
+// Whether the trimmed text read so far already passes what any entry can
+// hold; `closed` is set once a section line's name has ended at its ']'.
+bool past_limits(const std::string& kept, bool& closed) {
+    if (kept[0] == '[' && kept.size() > 1 && kept[1] != ']') {
+        if (kept.back() == ']') {
+            closed = true;  // whatever follows the name is ignored
+            return false;
+        }
+        return kept.size() - 1 > size_t(INI_MAX_SECTION);
     }
-    trimwhite(line.data());
-    line.resize(std::strlen(line.c_str()));
-    if (line.empty() || line[0] == '#') return true;
+    const size_t eq = kept.find('=');
+    if (eq == std::string::npos) return kept.size() > size_t(INI_MAX_KEY_TEXT);
+    return eq > size_t(INI_MAX_KEY_TEXT) || kept.size() - eq - 1 > size_t(INI_MAX_VALUE_TEXT);
+}
+
+// Reads one physical line, up to its line feed, in memory that does not grow
+// with its length: a comment is passed over as it is read, and a line is
+// refused as soon as it passes the section, key or value limits (or holds a
+// NUL byte outside a comment). Returns false at the end of the file when
+// nothing was read.
+bool read_line(Bytes& in, std::string& kept, LineKind& kind) {
+    kept.clear();
+    kind = LineKind::Text;
+    std::string blanks;  // white space not yet known to be inside the line
+    bool too_many_blanks = false, closed = false, any = false;
+    int c;
+    while ((c = in.get()) != EOF && c != '\n') {
+        any = true;
+        const char ch = char(c);
+        if (kept.empty()) {
+            if (is_white(ch)) continue;  // leading white space is trimmed
+            if (ch == '#') {
+                while ((c = in.get()) != EOF && c != '\n') {
+                }
+                kind = LineKind::Skip;
+                return true;
+            }
+        }
+        // A NUL byte cannot be part of any name or value.
+        if (ch == '\0') {
+            kind = LineKind::Malformed;
+            return true;
+        }
+        if (closed) continue;
+        if (is_white(ch)) {
+            if (blanks.size() < BLANKS_HELD)
+                blanks.push_back(ch);
+            else
+                too_many_blanks = true;
+            continue;
+        }
+        if (too_many_blanks) {
+            kind = LineKind::Malformed;
+            return true;
+        }
+        kept += blanks;
+        blanks.clear();
+        kept.push_back(ch);
+        if (past_limits(kept, closed)) {
+            kind = LineKind::Malformed;
+            return true;
+        }
+    }
+    return any || c == '\n';
+}
+
+// Handles one line, trimmed at both ends and free of NUL bytes; false when it
+// is malformed.
+bool parse_line(const std::string& line, std::string& section) {
+    if (line.empty()) return true;
 
     if (line[0] == '[' && line.size() > 1 && line[1] != ']') {
         // The name runs to the first ']' (or the end); what follows is ignored.
@@ -127,9 +204,12 @@ int INI_ParseFile(const char* path) {
     int result = 0;
     try {
         std::string line, section;
-        for (int number = 1; read_line(f, line); ++number) {
-            if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
-            if (!parse_line(line, section)) {
+        Bytes in{f, {}, 0};
+        skip_bom(in);
+        LineKind kind;
+        for (int number = 1; read_line(in, line, kind); ++number) {
+            if (kind == LineKind::Skip) continue;
+            if (kind == LineKind::Malformed || !parse_line(line, section)) {
                 error_line = number;
                 result = 2;
                 break;

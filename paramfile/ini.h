@@ -29,8 +29,10 @@ struct IniIterator {
 // Returns 0 read completely; 1 the file cannot be opened (or memory ran out:
 // the list is then empty); 2 a line is malformed (INI_ErrorLine() gives its
 // number, counting from 1; the entries of the lines before it are kept).
-// Lines are read whole, whatever their length; a UTF-8 byte-order mark at the
-// start of the file is skipped.
+// A file is read in memory that does not grow with its longest line: a comment
+// line of any length is passed over as it is read, and a line that passes the
+// limits above is refused as malformed as soon as it does (its rest is not
+// read). A UTF-8 byte-order mark at the start of the file is skipped.
 int INI_ParseFile(const char* path);
 
 // Line number of the malformed line of the last INI_ParseFile that returned 2;

@@ -91,10 +91,12 @@ unsigned char INI_OptFlt(float* out, const char* section, const char* key);
 unsigned char INI_OptStr(char* out, const char* section, const char* key, size_t size);
 unsigned char INI_OptBool(bool* out, const char* section, const char* key);
 
-// Writes `params` and `BatchDat` to `path` in the program's own layout.
-// Returns 0 on success; non-zero when the file cannot be created ("Parameter
-// file error:" in the perror form, also kept by crt_last_error()) or closing it
-// failed.
+// Writes `params` and `BatchDat` to `path` in the program's own layout, whole
+// or not at all: the new file replaces the one at `path` (at the end of its
+// symbolic links, keeping its permissions) only once it is complete.
+// Returns 0 on success; non-zero when the file cannot be created or written
+// ("Parameter file error:" in the perror form, also kept by crt_last_error());
+// the earlier file is then left byte for byte as it was.
 int save_params(const char* path);
 
 // Writes the source information block (banner and every input) to the open

@@ -1,11 +1,11 @@
 // params_write.cpp: writing `params` and `BatchDat` as the parameter file, in
 // the one 58-line layout the program always writes.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "crt.h"
 #include "params.h"
+#include "safe_write.h"
 
 namespace {
 
@@ -22,12 +22,14 @@ void text_line(std::FILE* f, const char* key, const char (&field)[N]) {
 }  // namespace
 
 int save_params(const char* path) {
-    if (!path) errno = EINVAL;
-    std::FILE* f = path ? std::fopen(path, "w") : nullptr;
-    if (!f) {
+    // The plan goes to a new file that replaces the old one only once it is
+    // whole: a save that fails part-way leaves the old plan as it was.
+    SafeFile file;
+    if (safe_open(&file, path) != 0) {
         crt_perror("Parameter file error:");
         return EOF;
     }
+    std::FILE* f = file.stream;
     const SimParams& p = params;
     const BatchParams& b = BatchDat;
 
@@ -91,10 +93,8 @@ int save_params(const char* path) {
     std::fprintf(f, "BothSSIs                = %s\n", yn(b.BothSSIs));
 
     // A write that failed (a full disk, say) must not pass for a saved file:
-    // the stream's error state and the close both count.
-    const bool write_failed = std::ferror(f) != 0;
-    const int closed = std::fclose(f);
-    if (write_failed || closed != 0) {
+    // every write, the flush to the disk and the close all count.
+    if (safe_commit(&file) != 0) {
         crt_perror("Parameter file error:");
         return EOF;
     }

@@ -2,7 +2,6 @@
 // summaries and histogram spread, and the histogram file for a spreadsheet.
 #include "reports.h"
 
-#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +9,7 @@
 
 #include "crt.h"
 #include "params.h"
+#include "safe_write.h"
 #include "sorts.h"
 #include "util.h"
 
@@ -117,62 +117,88 @@ void report_summaries(ModeSummary* summaries, SimResult* results, FILE* stream) 
     }
 }
 
-int report_histogram(ModeSummary* summaries, SimResult* results, FILE* stream, const char* csv_path) {
-    if (!params.histogram) return 0;
-    const uint32_t n = params.num_sims;
-    int32_t count[3][BUCKETS] = {};
+namespace {
 
-    // One range for all three modes, out to whole thousands.
+// The 100 buckets of one run: one range for all three modes, out to whole
+// thousands, and each mode's count per bucket.
+struct Spread {
+    float lo, hi;
+    int32_t count[3][BUCKETS];
+};
+
+void spread_of(const ModeSummary* summaries, const SimResult* results, Spread& s) {
+    const uint32_t n = params.num_sims;
     float lowest = summaries[0].min, highest = summaries[0].max;
     for (int m = 1; m < 3; ++m) {
         if (summaries[m].min < lowest) lowest = summaries[m].min;
         if (summaries[m].max > highest) highest = summaries[m].max;
     }
-    const float lo = to_float(std::floor(double(lowest) / 1000.0) * 1000.0);
-    float hi = to_float(std::ceil(double(highest) / 1000.0) * 1000.0);
-    if (!(hi > lo)) {
+    s.lo = to_float(std::floor(double(lowest) / 1000.0) * 1000.0);
+    s.hi = to_float(std::ceil(double(highest) / 1000.0) * 1000.0);
+    if (!(s.hi > s.lo)) {
         // Every end estate is the same whole thousand: a range of 1000 above it
         // puts them all in the first bucket instead of dividing by zero.
-        hi = to_float(double(lo) + 1000.0);
-        if (!(hi > lo)) hi = std::nextafter(lo, INFINITY);
+        s.hi = to_float(double(s.lo) + 1000.0);
+        if (!(s.hi > s.lo)) s.hi = std::nextafter(s.lo, INFINITY);
     }
-
+    for (auto& row : s.count)
+        for (int32_t& c : row) c = 0;
     for (uint32_t i = 0; i < n; ++i)
-        for (int m = 0; m < 3; ++m) ++count[m][bucket_of(results[i].estate[m], lo, hi)];
+        for (int m = 0; m < 3; ++m) ++s.count[m][bucket_of(results[i].estate[m], s.lo, s.hi)];
+}
 
+void write_spread(const Spread& s, FILE* stream) {
     char from[16], to[16];
     std::fputs("\n100-point histogram spread\n", stream);
     std::fputs("         from              to mode0 mode1 mode2\n", stream);
     std::fputs("=============   ============= ===== ===== =====\n", stream);
     for (int b = 0; b < BUCKETS; ++b) {
-        amount_text(from, edge_of(b, lo, hi));
-        amount_text(to, edge_of(b + 1, lo, hi));
+        amount_text(from, edge_of(b, s.lo, s.hi));
+        amount_text(to, edge_of(b + 1, s.lo, s.hi));
         std::fprintf(stream, "%13s - %13s  ", from, to);
-        for (int m = 0; m < 3; ++m) std::fprintf(stream, "%4d  ", count[m][b]);
+        for (int m = 0; m < 3; ++m) std::fprintf(stream, "%4d  ", s.count[m][b]);
         std::fputs("\n", stream);
     }
+}
 
-    FILE* csv = csv_path != nullptr ? std::fopen(csv_path, "w") : nullptr;
-    if (csv == nullptr) {
-        if (csv_path == nullptr) errno = EINVAL;
-        crt_perror("report file error:");
-        return 1;
-    }
+void write_csv(const Spread& s, FILE* csv) {
     // The spreadsheet numbers the modes from 1.
     std::fputs("100-point histogram for a spreadsheet\n", csv);
     std::fputs("Making a histogram is left up to you! :)\n", csv);
     std::fputs("from,to,mode1,mode2,mode3\n", csv);
     for (int b = 0; b < BUCKETS; ++b) {
-        std::fprintf(csv, "%8.0f,%8.0f,", edge_of(b, lo, hi), edge_of(b + 1, lo, hi));
-        for (int m = 0; m < 3; ++m) std::fprintf(csv, "%4d,", count[m][b]);
+        std::fprintf(csv, "%8.0f,%8.0f,", edge_of(b, s.lo, s.hi), edge_of(b + 1, s.lo, s.hi));
+        for (int m = 0; m < 3; ++m) std::fprintf(csv, "%4d,", s.count[m][b]);
         std::fputs("\n", csv);
     }
-    // A write that failed (a full disk, say) must not pass for a saved file.
-    bool failed = std::ferror(csv) != 0;
-    if (std::fclose(csv) != 0) failed = true;
-    if (failed) {
+}
+
+}  // namespace
+
+int report_histogram(ModeSummary* summaries, SimResult* results, FILE* stream, const char* csv_path) {
+    if (!params.histogram) return 0;
+    Spread s;
+    spread_of(summaries, results, s);
+    write_spread(s, stream);
+
+    // The spreadsheet file replaces an earlier one only once it is whole.
+    SafeFile csv;
+    if (safe_open(&csv, csv_path) != 0) {
+        crt_perror("report file error:");
+        return 1;
+    }
+    write_csv(s, csv.stream);
+    if (safe_commit(&csv) != 0) {
         crt_perror("report file error:");
         return 1;
     }
     return 0;
+}
+
+void report_histogram_to(ModeSummary* summaries, SimResult* results, FILE* stream, FILE* csv) {
+    if (!params.histogram) return;
+    Spread s;
+    spread_of(summaries, results, s);
+    write_spread(s, stream);
+    write_csv(s, csv);
 }

@@ -16,12 +16,26 @@ void report_percentile(SimResult* results, FILE* stream);
 void report_summaries(ModeSummary* summaries, SimResult* results, FILE* stream);
 
 // With `histogram` set: the histogram spread into `stream` and the spreadsheet
-// file at `csv_path`. Returns 0, or 1 when the spreadsheet file cannot be
-// created or written ("report file error:" reported through crt_perror).
+// file at `csv_path`, which replaces an earlier file only once it is whole.
+// Returns 0, or 1 when the spreadsheet file cannot be created or written
+// ("report file error:" reported through crt_perror; an earlier file is left
+// as it was).
 // Reads params.num_sims elements of `results`; an end estate equal to the top
 // of the range is counted in the last bucket, and when every end estate is the
 // same the range is widened to 1000 above it.
 int report_histogram(ModeSummary* summaries, SimResult* results, FILE* stream, const char* csv_path);
+
+// The same spread and spreadsheet lines, the latter into the open `csv`,
+// with `histogram` set; nothing without it.
+void report_histogram_to(ModeSummary* summaries, SimResult* results, FILE* stream, FILE* csv);
+
+// 0 when the report name `name` stays in the plan's folder: a file name, or a
+// path into one of its sub-folders. 1 when it would lead out of it (a name
+// that is absolute, begins with a drive such as C: or with a separator, or has
+// a ".." component; either separator, / or \, counts on every platform, since
+// plans travel between systems): then a message naming `key` and the name is
+// reported through crt_error.
+int report_name_check(const char* key, const char* name);
 
 // The folder of `srcfile`: everything before its last path separator (found at
 // position 1 or later); "" when there is none. `folder` holds 260 bytes.
@@ -33,12 +47,16 @@ void folder_of(const char* srcfile, char* folder);
 // with `histogram` set, the spreadsheet file `HistogramFile`.
 // A parameter file named without a folder has its reports in the current
 // directory. `results` must hold the current run of params.num_sims trials.
+// The two files go in together: each is written whole beside the file it
+// replaces and both are put in place only once both are complete, so when
+// either fails neither earlier file changes.
 // Returns 0 on success; 1 when the reports are refused and nothing is written:
-// a full path would exceed 259 characters, no current results of num_sims
-// trials are in memory, the histogram would overwrite the summary, or a report
-// would replace the parameter file itself (a clear message through crt_error); 2 when a file cannot be created or
-// written
-// ("report file error:" through crt_perror). The message is also kept by
+// no current results of num_sims trials are in memory, a report name leads out
+// of the plan's folder (report_name_check), a full path would exceed 259
+// characters, the histogram would overwrite the summary, or a report would
+// replace the parameter file itself (a clear message through crt_error); 2
+// when a file cannot be created or written ("report file error:" through
+// crt_perror; save_results_file() names it). The message is also kept by
 // crt_last_error().
 int save_results(const char* srcfile);
 

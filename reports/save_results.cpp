@@ -7,6 +7,7 @@
 #include "crt.h"
 #include "params.h"
 #include "reports.h"
+#include "safe_write.h"
 
 namespace {
 
@@ -69,7 +70,30 @@ void path_too_long(const char* name) {
     crt_error(text);
 }
 
+// A name separator wherever the plan was written: '/' and '\\' both.
+bool is_any_sep(char c) { return c == '/' || c == '\\'; }
+
 }  // namespace
+
+int report_name_check(const char* key, const char* name) {
+    bool outside = is_any_sep(name[0]) ||  // a root: /x, \x, \\server\x
+                   (((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z') && name[1] == ':');  // a drive: C:\x, C:x
+    // A ".." component anywhere: ../x, sub/../../x, sub\..
+    for (const char* part = name; !outside && *part;) {
+        const char* end = part;
+        while (*end && !is_any_sep(*end)) ++end;
+        if (end - part == 2 && part[0] == '.' && part[1] == '.') outside = true;
+        part = *end ? end + 1 : end;
+    }
+    if (!outside) return 0;
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "report file error:: %s \"%.259s\" names a file outside the plan's folder; give a file name in "
+                  "that folder (or in one of its sub-folders)",
+                  key, name);
+    crt_error(text);
+    return 1;
+}
 
 void folder_of(const char* srcfile, char* folder) {
     const size_t len = strnlen(srcfile, PATH_BUF - 1);
@@ -98,6 +122,11 @@ int save_results(const char* srcfile) {
         crt_error("report file error:: there are no current results of num_sims trials; run the simulation first");
         return 1;
     }
+
+    // A plan from someone else must not make the program write anywhere but
+    // beside it: its report names stay in its folder.
+    if (report_name_check("SummaryFile", params.SummaryFile) != 0) return 1;
+    if (params.histogram && report_name_check("HistogramFile", params.HistogramFile) != 0) return 1;
 
     // The folder of a plan path longer than the buffer must not be taken from
     // a cut-off copy of it: that would name a parent folder (or none). When the
@@ -138,31 +167,33 @@ int save_results(const char* srcfile) {
         return 1;
     }
 
-    FILE* stream = std::fopen(summary_path, "w");
-    if (stream == nullptr) {
+    // Both files are written whole beside the ones they replace, and put in
+    // place only once both are complete.
+    SafeFile summary, csv;
+    auto fail = [&](const char* path) {
         crt_perror("report file error:");
-        std::snprintf(failed_file, sizeof failed_file, "%s", summary_path);
+        safe_discard(&summary);
+        safe_discard(&csv);
+        std::snprintf(failed_file, sizeof failed_file, "%s", path);
         return 2;
-    }
+    };
+    if (safe_open(&summary, summary_path) != 0) return fail(summary_path);
+    if (params.histogram && safe_open(&csv, histogram_path) != 0) return fail(histogram_path);
+
+    FILE* stream = summary.stream;
     write_params(stream);
     report_percentile(results, stream);
-    if (report_histogram(summaries, results, stream, histogram_path) != 0) {
-        // The summary keeps what was written up to the spread; the error is
-        // already reported.
-        std::fclose(stream);
-        std::snprintf(failed_file, sizeof failed_file, "%s", histogram_path);
-        return 2;
-    }
+    report_histogram_to(summaries, results, stream, csv.stream);
     report_summaries(summaries, results, stream);
 
     // A write that failed (a full disk, say) must not pass for a saved report.
-    bool failed = std::ferror(stream) != 0;
-    if (std::fclose(stream) != 0) failed = true;
-    if (failed) {
-        crt_perror("report file error:");
-        std::snprintf(failed_file, sizeof failed_file, "%s", summary_path);
-        return 2;
-    }
+    if (safe_finish(&summary) != 0) return fail(summary_path);
+    if (params.histogram && safe_finish(&csv) != 0) return fail(histogram_path);
+    if (safe_place(&summary) != 0) return fail(summary_path);
+    // Only a rename refused between the two (the histogram in another folder
+    // that became unwritable meanwhile, say) could leave the new summary with
+    // the old histogram file.
+    if (params.histogram && safe_place(&csv) != 0) return fail(histogram_path);
     return 0;
 }
 

@@ -1,4 +1,5 @@
-// params.cpp: the parameter record, the batch settings, their flags and defaults.
+// params.cpp: the parameter record, the batch settings, their flags and
+// defaults, and whether two plans are the same.
 #include "params.h"
 
 #include <cstring>
@@ -56,4 +57,42 @@ int init_params() {
     BatchDat.UseAltCPI3 = false;
     BatchDat.BothSSIs = false;
     return 0;
+}
+
+namespace {
+
+// Numbers compare bit for bit, so that any stored change counts; texts up to
+// their end, whatever their buffers hold after it.
+bool same(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+template <size_t N>
+bool same(const char (&a)[N], const char (&b)[N]) {
+    return std::strncmp(a, b, N) == 0;
+}
+
+}  // namespace
+
+bool same_plan(const SimParams& a, const BatchParams& ab, const SimParams& b, const BatchParams& bb) {
+    return same(a.start_amount, b.start_amount) && a.start_year == b.start_year && a.start_age == b.start_age &&
+           a.end_age == b.end_age && same(a.mkt_return_avg1, b.mkt_return_avg1) &&
+           same(a.mkt_return_range1, b.mkt_return_range1) && a.age_ror_phase2 == b.age_ror_phase2 &&
+           same(a.mkt_return_avg2, b.mkt_return_avg2) && same(a.mkt_return_range2, b.mkt_return_range2) &&
+           a.age_ror_phase3 == b.age_ror_phase3 && same(a.mkt_return_avg3, b.mkt_return_avg3) &&
+           same(a.mkt_return_range3, b.mkt_return_range3) && same(a.cat1_expense_name, b.cat1_expense_name) &&
+           same(a.cat1_expense_amount_min, b.cat1_expense_amount_min) &&
+           same(a.cat1_expense_amount_max, b.cat1_expense_amount_max) &&
+           same(a.cat1_expense_inflation, b.cat1_expense_inflation) && same(a.cat2_expense_name, b.cat2_expense_name) &&
+           same(a.cat2_expense_amount_min, b.cat2_expense_amount_min) &&
+           same(a.cat2_expense_amount_max, b.cat2_expense_amount_max) &&
+           same(a.cat2_expense_inflation, b.cat2_expense_inflation) && same(a.cat3_expense_name, b.cat3_expense_name) &&
+           same(a.cat3_expense_amount_min, b.cat3_expense_amount_min) &&
+           same(a.cat3_expense_amount_max, b.cat3_expense_amount_max) &&
+           same(a.cat3_expense_inflation, b.cat3_expense_inflation) && a.soc_sec_age_start == b.soc_sec_age_start &&
+           same(a.soc_sec_amt, b.soc_sec_amt) && same(a.soc_sec_inflation, b.soc_sec_inflation) &&
+           a.soc_sec_use == b.soc_sec_use && a.num_sims == b.num_sims && a.logs == b.logs &&
+           a.detail_summary == b.detail_summary && a.histogram == b.histogram && a.debug == b.debug &&
+           same(a.SummaryFile, b.SummaryFile) && same(a.HistogramFile, b.HistogramFile) &&
+           same(ab.Batch_Stash0, bb.Batch_Stash0) && same(ab.Batch_Stash1, bb.Batch_Stash1) &&
+           same(ab.Batch_Stash2, bb.Batch_Stash2) && same(ab.Batch_Stash3, bb.Batch_Stash3) &&
+           same(ab.Batch_Stash4, bb.Batch_Stash4) && same(ab.AltCPI, bb.AltCPI) && ab.UseAltCPI1 == bb.UseAltCPI1 &&
+           ab.UseAltCPI2 == bb.UseAltCPI2 && ab.UseAltCPI3 == bb.UseAltCPI3 && ab.BothSSIs == bb.BothSSIs;
 }

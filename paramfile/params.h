@@ -73,6 +73,10 @@ extern unsigned char Berror[NBERROR];
 // Berror, the current file and all results alone. Always returns 0.
 int init_params();
 
+// Whether two plans hold the same inputs: every field of the parameter record
+// and of the batch settings alike (numbers bit for bit, texts up to their end).
+bool same_plan(const SimParams& a, const BatchParams& a_batch, const SimParams& b, const BatchParams& b_batch);
+
 // Section of the parameter file that holds every key.
 constexpr const char* PARAM_SECTION = "Zelvaron";
 

@@ -112,33 +112,38 @@ void OpenDialog(QWidget* owner, char* target) {
         return;
     }
     set_target(target, bytes);
+    plan_changed = false;
     if (Perror[0])
         msg_box(owner, "Errors data file.  Please check source data. Parameters in error are highlighted in red.",
                 MainWinName);
 }
 
-void SaveAsDialog(QWidget* owner, char* target) {
+bool SaveAsDialog(QWidget* owner, char* target) {
     const QString current = QFile::decodeName(target);
     const QString path = choose_file(owner, true, current);
     QByteArray bytes;
-    if (path.isEmpty() || !path_bytes(owner, path, bytes)) return;
+    if (path.isEmpty() || !path_bytes(owner, path, bytes)) return false;
 
     const QFileInfo chosen(path);
     const bool is_current =
         !current.isEmpty() && chosen.exists() && chosen.canonicalFilePath() == QFileInfo(current).canonicalFilePath();
     if (chosen.exists() && !chosen.isDir() && !is_current &&
         !msg_ask(owner, QString("\"%1\" already exists.\nDo you want to replace it?").arg(path), MainWinName))
-        return;
+        return false;
 
-    save_source_file(owner, bytes.constData());
-    // The name becomes current even when it could not be written, so that
-    // "Save Source Data" tries it again.
+    // Only a name the plan was written to becomes current: a later "Save
+    // Source Data" must not go on to a place that could not be written.
+    if (!save_source_file(owner, bytes.constData())) return false;
     set_target(target, bytes);
+    return true;
 }
 
 bool save_source_file(QWidget* owner, const char* path) {
     crt_clear_error();
-    if (save_params(path) == 0) return true;
+    if (save_params(path) == 0) {
+        plan_changed = false;
+        return true;
+    }
     QString text = QString("The parameters could not be saved to \"%1\".").arg(QFile::decodeName(path));
     if (*crt_last_error()) text += "\n" + QString::fromLocal8Bit(crt_last_error());
     msg_box(owner, text, MainWinName);

@@ -17,19 +17,22 @@ constexpr const char* OpenChooserFilter = "Data Files (*.ini);;All Files (*)";
 // and `BatchDat`, setting `Perror` and `Berror`. A file that was read becomes
 // the current file: its path is copied into `target` (260 bytes). When its
 // values are not all valid, a message says so (the fields keep what could be
-// read). A file that cannot be opened or holds a malformed line changes
-// nothing: a message names the file (and the line). Cancel changes nothing.
+// read), and the plan counts as unchanged. A file that cannot be opened or
+// holds a malformed line changes nothing: a message names the file (and the
+// line). Cancel changes nothing.
 void OpenDialog(QWidget* owner, char* target);
 
 // Lets the user pick a file name in an existing folder, proposing `target`
-// (the current file), and writes the parameters to it; the name becomes the current file, used as
-// typed (no extension is added). Replacing an existing file other than the
-// current one is asked first; "no" and Cancel change nothing. A file that
-// cannot be written is reported, and still becomes the current file.
-void SaveAsDialog(QWidget* owner, char* target);
+// (the current file), and writes the parameters to it; once written, the name
+// becomes the current file, used as typed (no extension is added). Replacing
+// an existing file other than the current one is asked first; "no" and Cancel
+// change nothing. A file that cannot be written is reported, and the current
+// file stays what it was. Returns true when the parameters were saved.
+bool SaveAsDialog(QWidget* owner, char* target);
 
 // Writes the parameters to `path`; a failure is shown in a message box with
-// the system's description of the error. Returns true when written.
+// the system's description of the error (the file at `path` is then left as
+// it was). Returns true when written; the plan then counts as saved.
 bool save_source_file(QWidget* owner, const char* path);
 
 // What a chooser was asked to show.

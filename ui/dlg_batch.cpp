@@ -96,7 +96,7 @@ int DlgBatch(QWidget* owner) {
     BatchDat.Batch_Stash2 = params.start_amount;
     for (const Field& f : fields) fill_field(dlg.control<FieldEdit>(f.id), f, Berror);
     for (const Switch& s : switches) dlg.control<QCheckBox>(s.id)->setChecked(*s.value);
-    dlg.wire_buttons(40068, 40067, [&dlg] { store(dlg); });
+    dlg.wire_buttons(40068, 40067, [&dlg] { store_noting_changes([&dlg] { store(dlg); }); });
     dlg.exec();
     return 0;
 }

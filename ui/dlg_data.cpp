@@ -173,7 +173,7 @@ int DlgData(QWidget* owner) {
     dlg.set_tab_order(tab_order);
     for (const Field& f : fields) fill_field(dlg.control<FieldEdit>(f.id), f, Perror);
     for (const Switch& s : switches) dlg.control<QCheckBox>(s.id)->setChecked(*s.value);
-    dlg.wire_buttons(40068, 40067, [&dlg] { store(dlg); });
+    dlg.wire_buttons(40068, 40067, [&dlg] { store_noting_changes([&dlg] { store(dlg); }); });
     dlg.exec();
     return 0;
 }

@@ -2,6 +2,7 @@
 // of the summary report and the histogram file, and their two switches; OK
 // writes the reports of the current results there.
 #include <QCheckBox>
+#include <QStringList>
 
 #include "crt.h"
 #include "dlg_fields.h"
@@ -40,6 +41,33 @@ void store(const DlgForm& dlg) {
     params.histogram = dlg.control<QCheckBox>(40077)->isChecked();
 }
 
+// The names in the fields that would lead out of the plan's folder (the
+// histogram's only when it is to be written): each is flagged, and the core's
+// reason for each is shown over the form. True when both may be used.
+bool names_stay_in_folder(DlgForm& dlg) {
+    struct Name {
+        int id;
+        const char* key;
+        bool used;
+    };
+    const Name names[] = {{40074, "SummaryFile", true},
+                          {40076, "HistogramFile", dlg.control<QCheckBox>(40077)->isChecked()}};
+    QStringList reasons;
+    for (const Name& n : names) {
+        if (!n.used) continue;
+        FieldEdit* edit = dlg.control<FieldEdit>(n.id);
+        char name[sizeof params.SummaryFile];
+        text_to_buffer(edit->text(), name, sizeof name);
+        crt_clear_error();
+        if (report_name_check(n.key, name) == 0) continue;
+        edit->set_colours(edit_colours(true));
+        reasons << QString::fromLocal8Bit(crt_last_error());
+    }
+    if (reasons.isEmpty()) return true;
+    msg_box(&dlg, reasons.join("\n"), QString::fromLatin1(MainWinName));
+    return false;
+}
+
 // Both save commands run this form; each keeps its own copy of the folder.
 int save_form(QWidget* owner, char* srcpath) {
     DlgForm dlg(owner, "Save Results", 283, 129);
@@ -57,7 +85,13 @@ int save_form(QWidget* owner, char* srcpath) {
     dlg.control<QCheckBox>(40077)->setChecked(params.histogram);
     bool ok = false;
     dlg.wire_buttons(40068, 40067, [&] {
-        store(dlg);
+        // A name that leads out of the plan's folder is refused before
+        // anything is stored or written; the form stays open to correct it.
+        if (!names_stay_in_folder(dlg)) {
+            dlg.stay_open();
+            return;
+        }
+        store_noting_changes([&dlg] { store(dlg); });
         ok = true;
     });
     dlg.exec();

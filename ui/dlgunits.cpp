@@ -134,8 +134,9 @@ void DlgForm::wire_buttons(int ok_id, int cancel_id, std::function<void()> on_ok
     QPushButton* ok = control<QPushButton>(ok_id);
     QPushButton* cancel = control<QPushButton>(cancel_id);
     connect(ok, &QPushButton::clicked, this, [this, on_ok] {
+        stay_open_ = false;
         on_ok();
-        accept();
+        if (!stay_open_) accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     ok->setFocus();

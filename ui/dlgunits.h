@@ -67,9 +67,11 @@ public:
     // Lets the controls of `ids` take the keyboard focus, in that order; every
     // other control takes none.
     void set_tab_order(std::span<const int> ids);
-    // Runs `on_ok` for OK (and Enter) and then closes; Cancel closes only.
-    // The focus starts on OK.
+    // Runs `on_ok` for OK (and Enter) and then closes, unless `on_ok` called
+    // stay_open(); Cancel closes only. The focus starts on OK.
     void wire_buttons(int ok_id, int cancel_id, std::function<void()> on_ok);
+    // Called from OK's `on_ok`: the form stays open (its input was refused).
+    void stay_open() { stay_open_ = true; }
 
     // The child control named by `id`.
     template <class T>
@@ -83,4 +85,5 @@ protected:
 
 private:
     DlgBaseUnits units_;
+    bool stay_open_ = false;
 };

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QIcon>
@@ -74,6 +75,29 @@ struct BusyCursor {
     BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~BusyCursor() { QApplication::restoreOverrideCursor(); }
 };
+
+// The plan as the question names it: its file's name, "Untitled" before it has one.
+QString plan_name() {
+    const QString name = QFileInfo(QFile::decodeName(srcfile)).fileName();
+    return name.isEmpty() ? QStringLiteral("Untitled") : name;
+}
+
+// Before the plan in memory is replaced or the program ends: when a form has
+// changed it since it was last read or saved, asks whether to save it first.
+// Yes saves as "Save Source Data" does. Returns false when the command must not
+// go on: the user cancelled, or the save did not happen.
+bool changes_settled(QWidget* owner) {
+    if (!plan_changed) return true;
+    switch (msg_ask_cancel(owner, QString("Save changes to %1?").arg(plan_name()), MainWinName)) {
+        case MsgAnswer::No:
+            return true;
+        case MsgAnswer::Yes:
+            return srcfile[0] != '\0' ? save_source_file(owner, srcfile) : SaveAsDialog(nullptr, srcfile);
+        case MsgAnswer::Cancel:
+        default:
+            return false;
+    }
+}
 
 }  // namespace
 
@@ -155,6 +179,10 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!changes_settled(this)) {
+        event->ignore();
+        return;
+    }
     event->accept();
     emit closed();
 }
@@ -201,13 +229,16 @@ void MainWindow::showLastFileError() {
 void MainWindow::command(int id) {
     switch (id) {
         case CMD_NEW:
+            if (!changes_settled(this)) break;
             init_params();
+            plan_changed = false;
             tell(this, "Source Parameters Reset.");
             SimRun = 0;
             repaintResults();
             break;
 
         case CMD_OPEN:
+            if (!changes_settled(this)) break;
             OpenDialog(nullptr, srcfile);
             // The display is cleared also when the chooser was cancelled.
             SimRun = 0;

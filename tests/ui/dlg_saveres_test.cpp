@@ -259,6 +259,72 @@ private slots:
         QCOMPARE(QString(params.SummaryFile), name);
     }
 
+    // A name that would lead out of the plan's folder is refused before
+    // anything is stored or written: the box names the key and the name, the
+    // field turns red and the form stays open. A sub-folder of the plan's
+    // folder is taken.
+    void names_outside_the_folder_are_refused_data() {
+        QTest::addColumn<int>("id");  // the field typed into
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("create");      // "Create it" ticked
+        QTest::addColumn<QString>("refused");  // the key named, or "" when taken
+        QTest::newRow("../x") << 40074 << "../x" << false << "SummaryFile";
+        QTest::newRow("/abs/x") << 40074 << "/abs/x" << false << "SummaryFile";
+        QTest::newRow("C:\\x") << 40074 << "C:\\x" << false << "SummaryFile";
+        QTest::newRow("sub/../../x") << 40074 << "sub/../../x" << false << "SummaryFile";
+        QTest::newRow("histogram ../x") << 40076 << "../x" << true << "HistogramFile";
+        QTest::newRow("histogram \\\\server\\x") << 40076 << "\\\\server\\x" << true << "HistogramFile";
+        QTest::newRow("histogram ../x, not created") << 40076 << "../x" << false << "";
+        QTest::newRow("sub/x") << 40074 << "sub/x" << false << "";
+        QTest::newRow("histogram sub/x") << 40076 << "sub/x" << true << "";
+    }
+    void names_outside_the_folder_are_refused() {
+        QFETCH(int, id);
+        QFETCH(QString, name);
+        QFETCH(bool, create);
+        QFETCH(QString, refused);
+        QVERIFY(QDir().mkpath(plans_ + "/sub"));
+        bool open_after_ok = false, flagged = false, other_flagged = true;
+        drive([] { DlgSaveRes(nullptr); },
+              [&](QDialog* dlg) {
+                  type_into(field(dlg, id), name);
+                  if (create) click_box(ctl<QCheckBox>(dlg, 40077));
+                  ok(dlg);
+                  open_after_ok = dlg->isVisible();
+                  FieldEdit* edit = field(dlg, id);
+                  flagged = edit->has_colours() && edit->colours().text == edit_colours(true).text;
+                  other_flagged = field(dlg, id == 40074 ? 40076 : 40074)->has_colours();
+                  if (open_after_ok) cancel(dlg);
+              });
+        const QStringList outside = QDir(tmp_.path()).entryList(QDir::Files);
+        QCOMPARE(outside, QStringList{});
+        if (!refused.isEmpty()) {
+            QVERIFY(open_after_ok);
+            QVERIFY(flagged);
+            QVERIFY(!other_flagged);
+            QCOMPARE(int(msg_shown().size()), 1);
+            const ShownMessage& m = msg_shown()[0];
+            QCOMPARE(m.caption, QString(MainWinName));
+            QVERIFY(m.owned);
+            QCOMPARE(m.text, QString("report file error:: %1 \"%2\" names a file outside the plan's folder; give a "
+                                     "file name in that folder (or in one of its sub-folders)")
+                                 .arg(refused, name));
+            // Nothing stored, nothing written.
+            QCOMPARE(QString(params.SummaryFile), QString("Summary.txt"));
+            QCOMPARE(QString(params.HistogramFile), QString("Histogram.csv"));
+            QCOMPARE(params.histogram, false);
+            QCOMPARE(QDir(plans_).entryList(QDir::Files), QStringList{});
+            QCOMPARE(QDir(plans_ + "/sub").entryList(QDir::Files), QStringList{});
+            return;
+        }
+        QVERIFY(!open_after_ok);
+        QVERIFY(!flagged);
+        QVERIFY2(msg_shown().empty(), msg_shown().empty() ? "" : qPrintable(msg_shown()[0].text));
+        const QString summary = id == 40074 ? name : "Summary.txt";
+        QVERIFY(QFile::exists(plans_ + "/" + summary));
+        QCOMPARE(QFile::exists(plans_ + "/sub/x"), create || id == 40074);
+    }
+
     void places_controls_and_tab_order() {
         const QStringList order = {"40068", "40067", "40073", "40074", "40077", "40076", "40068"};
         QStringList seen;

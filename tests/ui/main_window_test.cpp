@@ -45,6 +45,7 @@ void reset_state() {
     init_params();
     SimRun = 0;
     srcfile[0] = '\0';
+    plan_changed = false;
     std::memset(Perror, 0, sizeof Perror);
     std::memset(Berror, 0, sizeof Berror);
     std::memset(summaries, 0, sizeof summaries);
@@ -598,9 +599,12 @@ private slots:
     }
 
     // A file that cannot be written is reported (the message the file writer
-    // leaves on standard error is shown too) and still becomes current.
+    // leaves on standard error is shown too), and the current file stays what
+    // it was: a later Save goes on to the plan's own file.
     void save_failure_is_shown() {
         MainWindow w;
+        const QString current = write_text(path("current.ini"), "current\n");
+        std::strcpy(srcfile, qPrintable(current));
         const QString chosen = path("no-such-folder/plan.ini");
         chooser_queue_path(chosen);
         w.command(40003);
@@ -612,11 +616,22 @@ private slots:
                      .match(shown_texts()[0])
                      .hasMatch(),
                  qPrintable(shown_texts()[0]));
-        QCOMPARE(QString(srcfile), chosen);
+        QCOMPARE(QString(srcfile), current);
+        QCOMPARE(read_text(current), QByteArray("current\n"));
         msg_clear_shown();
+        params.num_sims = 4321;
         w.command(40002);
+        QVERIFY(shown_texts().isEmpty());
+        QCOMPARE(int(read_params(qPrintable(current), 1)), 0);
+        QCOMPARE(params.num_sims, 4321u);
+
+        // With no current file, a failed Save As leaves none.
+        srcfile[0] = '\0';
+        msg_clear_shown();
+        chooser_queue_path(chosen);
+        w.command(40003);
         QCOMPARE(shown_texts().size(), 1);
-        QVERIFY(shown_texts()[0].startsWith("The parameters could not be saved to"));
+        QCOMPARE(QString(srcfile), QString());
     }
 
     // Without a queued path the real chooser runs: the filter, the existence

@@ -76,7 +76,14 @@ struct Bytes {
     std::FILE* f;
     int back[3];
     int nback = 0;
-    int get() { return nback > 0 ? back[--nback] : std::getc(f); }
+    int get() {
+        if (nback > 0) return back[--nback];
+#ifdef _WIN32
+        return std::getc(f);
+#else
+        return getc_unlocked(f);  // the stream is this reader's alone
+#endif
+    }
     void put_back(int c) { back[nback++] = c; }
 };
 

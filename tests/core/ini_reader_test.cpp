@@ -3,7 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <string>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+#endif
 
 #include "ini.h"
 #include "test_support.h"
@@ -100,6 +111,14 @@ TEST_F(IniReader, TextsOverTheirLimitsAreMalformedNeverCut) {
         {"section name at its limit", "[" + s99 + "]\nk=1\n", 0, 0, "[" + s99 + "] k = 1\n"},
         {"section name one over", "a=1\n[" + s99 + "s]\nk=1\n", 2, 2, "[] a = 1\n"},
         {"unclosed section name one over", "[" + s99 + "s\n", 2, 1, ""},
+        // White space at the ends of a line is no part of any text, however long.
+        {"long blanks around a line", std::string(5000, ' ') + "k=v" + std::string(5000, '\t') + "\n", 0, 0,
+         "[] k = v\n"},
+        {"long blanks inside a value count", "k=v" + std::string(5000, ' ') + "w\n", 2, 1, ""},
+        {"long blanks inside a key count", "k" + std::string(5000, ' ') + "=1\n", 2, 1, ""},
+        {"a long text after a section name is ignored", "[S] " + std::string(100000, 'x') + "\nk=1\n", 0, 0,
+         "[S] k = 1\n"},
+        {"but a NUL byte in it is not", "[S] " + std::string(1000, 'x') + "\0\nk=1\n"s, 2, 1, ""},
         // The parameter file writer puts a path of 259 characters after "= ".
         {"the longest path the writer writes", "SummaryFile             = " + std::string(259, 'p') + "\n", 0, 0,
          "[] SummaryFile = " + std::string(259, 'p') + "\n"},
@@ -203,3 +222,117 @@ TEST_F(IniReader, EachParseReplacesTheEntries) {
     EXPECT_EQ(dump(), "");
     EXPECT_EQ(INI_ParseFile(nullptr), 1);
 }
+
+#ifndef _WIN32
+namespace {
+
+// What a parse in a child process gave, and how far the child's peak resident
+// memory grew during it.
+struct ChildParse {
+    int rc = -1;
+    int error_line = -1;
+    char num_sims[16] = "";
+    long grown_kb = -1;
+};
+
+long peak_kb() {
+    struct rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;  // kilobytes on Linux
+}
+
+// Parses `path` in a child process while `feed` (when given) writes the file
+// into it as a pipe, so that no test file of that size is ever stored.
+ChildParse parse_in_child(const std::string& path, void (*feed)(int fd)) {
+    int report[2];
+    if (pipe(report) != 0) return {};
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(report[0]);
+        signal(SIGPIPE, SIG_IGN);  // the feeder learns from EPIPE that the reader stopped
+        std::thread feeder;
+        if (feed)
+            feeder = std::thread([&] {
+                const int fd = open(path.c_str(), O_WRONLY);
+                if (fd < 0) return;
+                feed(fd);
+                close(fd);
+            });
+        ChildParse r;
+        const long before = peak_kb();
+        r.rc = INI_ParseFile(path.c_str());
+        r.grown_kb = peak_kb() - before;
+        r.error_line = INI_ErrorLine();
+        if (const char* v = INI_GetString("Zelvaron", "num_sims"))
+            std::snprintf(r.num_sims, sizeof r.num_sims, "%s", v);
+        if (feeder.joinable()) feeder.join();
+        const ssize_t n = write(report[1], &r, sizeof r);
+        _exit(n == ssize_t(sizeof r) ? 0 : 1);
+    }
+    close(report[1]);
+    ChildParse r;
+    if (child < 0 || read(report[0], &r, sizeof r) != ssize_t(sizeof r)) r = ChildParse();
+    close(report[0]);
+    if (child > 0) waitpid(child, nullptr, 0);
+    return r;
+}
+
+bool write_all(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n <= 0) return false;
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+// A comment line of 100 MB between two ordinary lines.
+void feed_long_comment(int fd) {
+    const std::string start = "[Zelvaron]\n#", end = "\nnum_sims = 7\n";
+    const std::string chunk(1 << 16, 'c');
+    if (!write_all(fd, start.data(), start.size())) return;
+    for (int i = 0; i < 100 * 16; ++i)
+        if (!write_all(fd, chunk.data(), chunk.size())) return;
+    write_all(fd, end.data(), end.size());
+}
+
+// A key line that does not end within 256 MB (a reader that held it whole
+// would still come to an end), or the same of NUL bytes.
+void feed_line_of(int fd, char c) {
+    const std::string chunk(1 << 16, c);
+    if (!write_all(fd, "[Zelvaron]\nnum_sims = 7\n", 24)) return;
+    for (int i = 0; i < 256 * 16; ++i)
+        if (!write_all(fd, chunk.data(), chunk.size())) return;
+}
+void feed_endless_line(int fd) { feed_line_of(fd, 'k'); }
+void feed_endless_zeros(int fd) { feed_line_of(fd, '\0'); }
+
+}  // namespace
+
+// Memory does not grow with a line: a comment of any length is passed over as
+// it is read, and a line that never ends is refused once it passes the limits.
+TEST_F(IniReader, ReadsInBoundedMemory) {
+    const long limit_kb = 16 * 1024;  // far below the 100 MB a whole line would take
+    ASSERT_EQ(mkfifo("comment.fifo", 0600), 0);
+    const ChildParse comment = parse_in_child("comment.fifo", feed_long_comment);
+    EXPECT_EQ(comment.rc, 0);
+    EXPECT_STREQ(comment.num_sims, "7");
+    EXPECT_GE(comment.grown_kb, 0);
+    EXPECT_LT(comment.grown_kb, limit_kb);
+
+    ASSERT_EQ(mkfifo("endless.fifo", 0600), 0);
+    const ChildParse endless = parse_in_child("endless.fifo", feed_endless_line);
+    EXPECT_EQ(endless.rc, 2);
+    EXPECT_EQ(endless.error_line, 3);
+    EXPECT_STREQ(endless.num_sims, "7");  // the lines before it are kept
+    EXPECT_LT(endless.grown_kb, limit_kb);
+
+    ASSERT_EQ(mkfifo("zeros.fifo", 0600), 0);
+    const ChildParse zeros = parse_in_child("zeros.fifo", feed_endless_zeros);
+    EXPECT_EQ(zeros.rc, 2);
+    EXPECT_EQ(zeros.error_line, 3);
+    EXPECT_LT(zeros.grown_kb, limit_kb);
+}
+#endif

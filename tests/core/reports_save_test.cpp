@@ -290,18 +290,80 @@ TEST_F(SaveResults, FilesThatCannotBeCreated) {
     }
 }
 
-// The histogram file fails after the summary was begun: the summary keeps the
-// sections up to the spread and has no mode blocks.
+// The histogram file cannot be created: the summary is not written either,
+// and an earlier summary stays as it was.
 TEST_F(SaveResults, HistogramFileCannotBeCreated) {
     params.detail_summary = true;
     params.histogram = true;
     fs::create_directories(dir_ / "Histogram.csv");  // a folder stands where the file would go
+    write_file(dir_ / "Summary.txt", "earlier summary\n");
     EXPECT_EQ(save_results(plan().c_str()), 2);
     EXPECT_EQ(std::string(crt_last_error()), std::string("report file error:: ") + std::strerror(FOLDER_OPEN_ERRNO));
     EXPECT_EQ(fs::path(save_results_file()), dir_ / "Histogram.csv");
-    const std::string full = expected_report("summary_5_full.txt");
-    const std::string summary = read_text(dir_ / "Summary.txt");
-    EXPECT_EQ(summary, full.substr(0, full.find("\nMode0:")));
+    EXPECT_EQ(read_file(dir_ / "Summary.txt"), "earlier summary\n");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Histogram.csv", "Summary.txt"}));
+}
+
+// A report name that leads out of the plan's folder is refused before
+// anything is written, with the key and the name; a sub-folder is taken.
+TEST_F(SaveResults, ReportNamesStayInThePlansFolder) {
+    struct Case {
+        const char* summary;
+        const char* histogram;
+        bool histogram_on;
+        const char* refused_key;  // nullptr: written
+    };
+    const Case cases[] = {
+        {"../x", "Histogram.csv", true, "SummaryFile"},
+        {"/abs/x", "Histogram.csv", false, "SummaryFile"},
+        {"C:\\x", "Histogram.csv", false, "SummaryFile"},
+        {"C:x", "Histogram.csv", false, "SummaryFile"},
+        {"\\x", "Histogram.csv", false, "SummaryFile"},
+        {"\\\\server\\share\\x", "Histogram.csv", false, "SummaryFile"},
+        {"sub/../../x", "Histogram.csv", false, "SummaryFile"},
+        {"sub\\..\\..\\x", "Histogram.csv", false, "SummaryFile"},
+        {"..", "Histogram.csv", false, "SummaryFile"},
+        {"Summary.txt", "../x", true, "HistogramFile"},
+        {"Summary.txt", "/abs/x", true, "HistogramFile"},
+        {"Summary.txt", "../x", false, nullptr},  // not written: not refused
+        {"sub/x", "sub/y", true, nullptr},
+        {"..x", "x..", true, nullptr},  // dots inside a name are no component of their own
+        {"./here.txt", "sub/./y", true, nullptr},
+    };
+    fs::create_directories(dir_ / "plans" / "sub");
+    const std::string srcfile = (dir_ / "plans" / "plan.ini").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.summary) + " / " + c.histogram);
+        install_run(run_);
+        std::strcpy(params.SummaryFile, c.summary);
+        std::strcpy(params.HistogramFile, c.histogram);
+        params.histogram = c.histogram_on;
+        crt_clear_error();
+        const int rc = save_results(srcfile.c_str());
+        size_t files = 0;
+        for (const auto& e : fs::recursive_directory_iterator(dir_)) files += e.is_regular_file();
+        if (c.refused_key) {
+            const std::string name = c.refused_key[0] == 'S' ? c.summary : c.histogram;
+            EXPECT_EQ(rc, 1);
+            EXPECT_EQ(std::string(crt_last_error()),
+                      std::string("report file error:: ") + c.refused_key + " \"" + name +
+                          "\" names a file outside the plan's folder; give a file name in that folder (or in one of "
+                          "its sub-folders)");
+            EXPECT_EQ(files, 0u);
+        } else {
+            EXPECT_EQ(rc, 0) << crt_last_error();
+            EXPECT_TRUE(fs::exists(dir_ / "plans" / c.summary));
+            if (c.histogram_on) {
+                EXPECT_TRUE(fs::exists(dir_ / "plans" / c.histogram));
+            }
+            EXPECT_EQ(files, c.histogram_on ? 2u : 1u);
+            fs::remove_all(dir_ / "plans");
+            fs::create_directories(dir_ / "plans" / "sub");
+        }
+    }
 }
 
 TEST_F(SaveResults, RefusedWithoutMatchingResults) {

@@ -158,20 +158,19 @@ TEST_F(CliErrors, PlansThatCannotBeUsed) {
         if (!c.text.empty()) write_file(p, c.text);
         std::vector<std::string> args;
         for (const std::string& a : c.args)
-            args.push_back(a == "PLAN"            ? native(p)
-                           : a == "OUT"           ? native(plan("out.ini"))
-                           : holds(a, "nowhere/") ? native(plans() / a)
-                                                  : a);
+            args.push_back(a == "PLAN"                                   ? native(p)
+                           : a == "OUT"                                  ? native(plan("out.ini"))
+                           : holds(a, "nowhere/") && c.args[0] == "save" ? native(plans() / a)
+                                                                         : a);  // a report name: beside the plan
         const CliResult r = cli(args);
         EXPECT_EQ(r.status, c.status);
         for (const std::string& part : c.stderr_parts) EXPECT_TRUE(holds(r.err, part)) << part << "\n" << r.err;
         EXPECT_EQ(holds(r.out, "Mode 0:") || holds(r.out, "SSI "), c.runs) << r.out;
         const bool batch_ran = c.args[0] == "batch" && (c.runs || c.status == 4);
         EXPECT_EQ(fs::exists(dir_ / "Batch.txt"), batch_ran);
-        // Nothing half-done: the plan's folder holds only what was there, apart
-        // from a summary begun before its histogram file failed.
-        for (const std::string& f : files_in(plans()))
-            EXPECT_TRUE(f == "plan.ini" || (c.status == 1 && f == "Summary.txt")) << f;
+        // Nothing half-done: the plan's folder holds only what was there (a
+        // summary is not left behind when its histogram file fails).
+        for (const std::string& f : files_in(plans())) EXPECT_EQ(f, "plan.ini");
     }
 }
 

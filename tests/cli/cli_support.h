@@ -49,11 +49,13 @@ inline std::string shell_quote(const std::string& s) {
 }
 
 // Runs kestrovanda-cli with `args` in the current folder; standard output and
-// error are caught in files of `io_dir`.
-inline CliResult run_cli(const std::vector<std::string>& args, const fs::path& io_dir) {
+// error are caught in files of `io_dir`. `shell_setup` (POSIX shell commands
+// ending in ';', such as a ulimit) runs in the shell first.
+inline CliResult run_cli(const std::vector<std::string>& args, const fs::path& io_dir,
+                         const std::string& shell_setup = "") {
     fs::create_directories(io_dir);
     const fs::path out = io_dir / "stdout.txt", err = io_dir / "stderr.txt";
-    std::string cmd = shell_quote(native(KV_CLI_EXE));
+    std::string cmd = shell_setup + shell_quote(native(KV_CLI_EXE));
     for (const std::string& a : args) cmd += " " + shell_quote(a);
     cmd += " >" + shell_quote(native(out)) + " 2>" + shell_quote(native(err));
 #ifdef _WIN32

@@ -210,7 +210,13 @@ int safe_open(SafeFile* f, const char* path) {
         f->group = st.st_gid;
 #endif
     } else if (is_sep(f->target.back())) {
-        return -1;  // "name/" can only be a folder, and there is none
+        // "name/" can only be a folder (which Windows does not stat with
+        // its separator): a folder in the way, or none at all.
+        const int why = errno;
+        std::string folder = f->target;
+        while (folder.size() > 1 && is_sep(folder.back())) folder.pop_back();
+        errno = stat_of(folder.c_str(), &st) == 0 && is_folder(st) ? FOLDER_ERRNO : why;
+        return -1;
     }
 
     // A short fixed-length name, so that a long file name still leaves room.

@@ -2,6 +2,7 @@
 // error flags, and writing it back in the program's own layout.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -456,4 +457,43 @@ TEST_F(ParamsFile, TypedFetchesLeaveOutputsOfMissingKeysAlone) {
     EXPECT_EQ(f, 2.5f);
     EXPECT_FALSE(b);
     EXPECT_STREQ(s, "a longe");
+}
+
+// same_plan sees a change of every one of the keys the writer writes, found
+// from a saved file rather than from a list of our own; bytes after the end of
+// a text do not count.
+TEST_F(ParamsFile, SamePlanSeesAChangeOfEveryKey) {
+    init_params();
+    ASSERT_EQ(save_params("defaults.ini"), 0);
+    const SimParams p0 = params;
+    const BatchParams b0 = BatchDat;
+    EXPECT_TRUE(same_plan(p0, b0, params, BatchDat));
+
+    std::istringstream lines(read_text("defaults.ini"));
+    std::string line;
+    int keys = 0;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#' || line[0] == '[') continue;
+        const std::string key = line.substr(0, line.find(' '));
+        std::string value = line.substr(line.find('=') + 1);
+        value.erase(0, value.find_first_not_of(' '));
+        const bool number = !value.empty() && (std::isdigit((unsigned char)value[0]) || value[0] == '-');
+        const std::string changed = value == "Y" ? "N" : value == "N" ? "Y" : number ? "12345" : "zz";
+        SCOPED_TRACE(key + " = " + changed);
+        init_params();
+        write_file("one.ini", "[Zelvaron]\n" + key + " = " + changed + "\n");
+        const int rc = read_params("one.ini", 1);
+        EXPECT_TRUE(rc == 0 || rc == 101) << rc;  // a minimum above its maximum is still taken
+        EXPECT_FALSE(same_plan(p0, b0, params, BatchDat));
+        EXPECT_FALSE(same_plan(params, BatchDat, p0, b0));
+        ++keys;
+    }
+    EXPECT_EQ(keys, 45);
+
+    SimParams tail = p0;
+    const size_t end = std::strlen(tail.SummaryFile);
+    std::memset(tail.SummaryFile + end + 1, 'x', sizeof tail.SummaryFile - end - 1);
+    EXPECT_TRUE(same_plan(tail, b0, p0, b0));
+    tail.SummaryFile[end] = 'x';
+    EXPECT_FALSE(same_plan(tail, b0, p0, b0));
 }

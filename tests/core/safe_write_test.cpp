@@ -105,6 +105,8 @@ TEST_F(SafeWrite, OpenErrorsAsOpeningTheFileWouldGive) {
         {"empty path", "", ENOENT},
         {"no such folder", "missing/a.txt", ENOENT},
         {"a folder in the way", "folder", FOLDER_OPEN_ERRNO},
+        {"a folder named with its separator", "folder/", FOLDER_OPEN_ERRNO},
+        {"a missing folder named with its separator", "missing/", ENOENT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -483,7 +483,7 @@ TEST_F(ParamsFile, SamePlanSeesAChangeOfEveryKey) {
         init_params();
         write_file("one.ini", "[Zelvaron]\n" + key + " = " + changed + "\n");
         const int rc = read_params("one.ini", 1);
-        EXPECT_TRUE(rc == 0 || rc == 101) << rc;  // a minimum above its maximum is still taken
+        EXPECT_NE(rc, 2);  // a value flagged against another (an age, a minimum) is still taken
         EXPECT_FALSE(same_plan(p0, b0, params, BatchDat));
         EXPECT_FALSE(same_plan(params, BatchDat, p0, b0));
         ++keys;

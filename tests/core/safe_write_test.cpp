@@ -39,6 +39,10 @@ std::set<std::string> listing(const fs::path& dir) {
 
 class SafeWrite : public TempDirTest {
 protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        init_params();
+    }
     void TearDown() override {
         safe_write_fail_after(nullptr, 0);
         results = nullptr;

@@ -16,6 +16,7 @@
 #include "crt.h"
 #include "params.h"
 #include "reports.h"
+#include "yearly.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -139,6 +140,31 @@ void BM_FastOverReference(benchmark::State& st) {
     st.counters["ref_trial_years/s"] = trials * YEARS * double(st.iterations()) / ref_s;
 }
 BENCHMARK(BM_FastOverReference)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// A run of 10^6 trials of 31 years with the figures of every year against the
+// same run without them, alternating: the ratio of their times.
+void BM_YearlyOverPlain(benchmark::State& st) {
+    const uint32_t trials = uint32_t(st.range(0));
+    typical_plan(trials);
+    double plain_s = 0, years_s = 0;
+    std::vector<YearFigures> years;
+    for (auto _ : st) {
+        crt_rand_reset();
+        auto t0 = std::chrono::steady_clock::now();
+        if (run_sims() != 0) st.SkipWithError("run failed");
+        auto t1 = std::chrono::steady_clock::now();
+        crt_rand_reset();
+        if (run_sims_years(&years) != 0 || !sims_last_run_fast()) st.SkipWithError("run failed");
+        auto t2 = std::chrono::steady_clock::now();
+        plain_s += std::chrono::duration<double>(t1 - t0).count();
+        years_s += std::chrono::duration<double>(t2 - t1).count();
+    }
+    st.counters["ratio"] = years_s / plain_s;
+    st.counters["plain_s"] = plain_s / double(st.iterations());
+    st.counters["years_s"] = years_s / double(st.iterations());
+    st.counters["replays"] = yearly_last_replays();
+}
+BENCHMARK(BM_YearlyOverPlain)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // The batch grid at its largest: 20 cells of 10^4 trials each.
 void BM_RunBatch20(benchmark::State& st) {

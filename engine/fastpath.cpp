@@ -444,7 +444,8 @@ void play_shares(const Plan* plan, std::vector<YearShare<Sink>>& shares, uint32_
         bool started = false;
         if (i + 1 < shares.size() && workers.size() < workers.capacity()) {
             try {
-                workers.emplace_back([plan, &share, state] { run_trials(plan, share.begin, share.end, state, share.sink); });
+                workers.emplace_back(
+                    [plan, &share, state] { run_trials(plan, share.begin, share.end, state, share.sink); });
                 started = true;
             } catch (const std::exception&) {
                 // No thread to be had: this share runs here instead.

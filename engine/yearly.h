@@ -12,11 +12,13 @@ extern const int year_quantile_percent[NQUANT];
 
 // One simulated year of a run.
 struct YearFigures {
-    uint32_t year;                        // calendar year
-    uint32_t age;                         // age in that year
-    uint32_t above_zero[3];               // trials whose estate (mode 2 without its reserve) is above 0 at the end of the year, modes 0, 1, 2
+    uint32_t year;           // calendar year
+    uint32_t age;            // age in that year
+    uint32_t above_zero[3];  // trials whose estate (mode 2 without its reserve) is above 0 at the end of the year,
+                             // modes 0, 1, 2
     unsigned char above_zero_percent[3];  // the same in whole percent, truncated as success_percent does
-    float quantile[3][NQUANT];            // per mode, the estate at index floor(n * q) of the year's estates sorted ascending (n trials)
+    float quantile[3][NQUANT];  // per mode, the estate at index floor(n * q) of the year's estates sorted ascending (n
+                                // trials)
 };
 
 // Runs num_sims trials of `params` exactly as run_sims does (the same results,
@@ -37,7 +39,7 @@ int run_sims_years(std::vector<YearFigures>* years);
 
 // Tests only: `first_round` trials in the first round (0, the default: as
 // many as its memory allows, up to 4096) and the half-width of each window in
-// standard deviations (0, the default: 6). Tiny values make the windows miss
+// standard deviations (0, the default: 5). Tiny values make the windows miss
 // so that the replays that find the places are exercised.
 void yearly_set_windows(uint32_t first_round, double width);
 

@@ -15,8 +15,11 @@
 #include "yearly_collect.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <new>
+#include <thread>
 
 #include "params.h"
 
@@ -27,10 +30,41 @@ constexpr size_t STORE_VALUES = 1u << 21;   // keys the first round may store
 constexpr size_t ROUND_VALUES = 1u << 22;   // estates a round should collect at most
 constexpr size_t WINDOW_VALUES = 1u << 22;  // estates all windows may keep
 constexpr size_t REPLAY_BATCH = 16;         // places one replay looks for
-constexpr double DEFAULT_WIDTH = 6;
+constexpr double DEFAULT_WIDTH = 5;
 
 uint32_t test_first_round = 0;
 double test_width = 0;
+
+// Calls fn(i) for every i in [0, count), shared over `parts` threads (this one
+// among them). A std::bad_alloc in any of them is thrown here afterwards.
+template <class Fn>
+void for_each_part(size_t count, unsigned parts, const Fn& fn) {
+    std::atomic<bool> failed{false};
+    auto run = [&](size_t begin, size_t end) {
+        try {
+            for (size_t i = begin; i < end; ++i) fn(i);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+    };
+    std::vector<std::thread> workers;
+    parts = std::max(1u, parts);
+    for (unsigned p = 0; p < parts; ++p) {
+        const size_t begin = count * p / parts, end = count * (p + 1) / parts;
+        bool started = false;
+        if (p + 1 < parts) {
+            try {
+                workers.emplace_back(run, begin, end);
+                started = true;
+            } catch (const std::exception&) {
+                // No thread to be had: this part runs here.
+            }
+        }
+        if (!started) run(begin, end);
+    }
+    for (std::thread& w : workers) w.join();
+    if (failed) throw std::bad_alloc();
+}
 
 }  // namespace
 
@@ -131,11 +165,12 @@ void YearCollector::end_round() {
             above_[c] += share.sink.above[c];
             for (int l = 0; l < 8; ++l) above_[c] += uint32_t(share.sink.above_lanes[8 * c + size_t(l)]);
         }
+    const unsigned parts = unsigned(rounds_.size());
     if (seen_ == 0) {
         first_windows();
     } else {
-        for (size_t i = 0; i < intervals_; ++i) {
-            if (place_[i] != Place::open) continue;
+        for_each_part(intervals_, parts, [&](size_t i) {
+            if (place_[i] != Place::open) return;
             for (const YearShare<RoundSink>& share : rounds_) {
                 const RoundSink& s = share.sink;
                 below_[i] += s.below[i];
@@ -153,11 +188,11 @@ void YearCollector::end_round() {
             } else if (round_end_ < n_ && lo_[i] != hi_[i]) {
                 trim(i);
             }
-        }
+        });
     }
     rounds_.clear();
     seen_ = round_end_;
-    if (seen_ == n_) settle();
+    if (seen_ == n_) settle(parts);
 }
 
 // The windows from the first round's keys, or the places themselves when the
@@ -166,8 +201,7 @@ void YearCollector::first_windows() {
     const uint32_t s = first_round_;
     std::vector<int32_t> column(s);
     for (size_t c = 0; c < columns_; ++c) {
-        std::copy(store_.begin() + std::ptrdiff_t(c * s), store_.begin() + std::ptrdiff_t((c + 1) * s),
-                  column.begin());
+        std::copy(store_.begin() + std::ptrdiff_t(c * s), store_.begin() + std::ptrdiff_t((c + 1) * s), column.begin());
         std::sort(column.begin(), column.end());
         for (int j = 0; j < YEAR_QUANTS; ++j) {
             const size_t i = YEAR_QUANTS * c + size_t(j);
@@ -228,9 +262,9 @@ void YearCollector::trim(size_t i) {
 }
 
 // After the last round: the places inside their windows.
-void YearCollector::settle() {
-    for (size_t i = 0; i < intervals_; ++i) {
-        if (place_[i] != Place::open) continue;
+void YearCollector::settle(unsigned parts) {
+    for_each_part(intervals_, parts, [&](size_t i) {
+        if (place_[i] != Place::open) return;
         const uint64_t rank = rank_[i % YEAR_QUANTS];
         if (rank >= below_[i] && rank - below_[i] < inside_[i]) {
             if (lo_[i] == hi_[i]) {
@@ -246,7 +280,7 @@ void YearCollector::settle() {
             place_[i] = Place::missed;
         }
         std::vector<int32_t>().swap(buf_[i]);
-    }
+    });
 }
 
 bool YearCollector::next_replay() {

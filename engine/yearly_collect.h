@@ -49,7 +49,7 @@ private:
 
     void first_windows();
     void trim(size_t i);
-    void settle();
+    void settle(unsigned parts);
     template <class Sink>
     void split(std::vector<YearShare<Sink>>& shares, uint32_t begin, uint32_t end, unsigned parts);
 

@@ -62,17 +62,17 @@ struct RoundSink {
     const int32_t* lo = nullptr;
     const int32_t* hi = nullptr;
     std::vector<int32_t> below_lanes;  // per interval, a count per lane (8 a row)
-    std::vector<uint64_t> below;      // per interval, counted one by one
-    std::vector<uint64_t> inside;     // per interval: values in the window
-    std::vector<uint32_t> size;       // per interval: values in its buffer
-    std::vector<uint32_t> cap;        // per interval: room in its buffer (0: count only)
-    std::vector<size_t> offset;       // per interval: its buffer in `arena`
+    std::vector<uint64_t> below;       // per interval, counted one by one
+    std::vector<uint64_t> inside;      // per interval: values in the window
+    std::vector<uint32_t> size;        // per interval: values in its buffer
+    std::vector<uint32_t> cap;         // per interval: room in its buffer (0: count only)
+    std::vector<size_t> offset;        // per interval: its buffer in `arena`
     std::vector<int32_t> arena;
     std::vector<unsigned char> full;  // per interval: a value found no room
 
     // Every round.
     std::vector<int32_t> above_lanes;  // per column, a count per lane (8 a row) of estates above 0
-    std::vector<uint64_t> above;   // per column, counted one by one
+    std::vector<uint64_t> above;       // per column, counted one by one
 
     template <int K>
     inline __attribute__((always_inline)) void year(size_t y, uint32_t first, const float* e0, const float* e1,
@@ -119,19 +119,25 @@ struct RoundSink {
         std::memcpy(&x, p, sizeof x);
         std::memcpy(&bits, p, sizeof bits);
         const v8i key = bits ^ ((bits >> 31) & 0x7FFFFFFF);
-        add_lanes(&above_lanes[8 * c], x > 0.0f);
+        add_lanes(above_lanes.data() + 8 * c, x > 0.0f);
         const size_t i0 = YEAR_QUANTS * c;
+        // The windows and counts of the column, read once (the counts' stores
+        // could otherwise stand for any memory, the pointers too).
+        const int32_t* const col_lo = lo + i0;
+        const int32_t* const col_hi = hi + i0;
+        int32_t* const counts = below_lanes.data() + 8 * i0;
         v8i out[YEAR_QUANTS];
         v8i all_out = ~v8i{};
         for (int j = 0; j < YEAR_QUANTS; ++j) {
-            const v8i under = key < lo[i0 + size_t(j)];
-            add_lanes(&below_lanes[8 * (i0 + size_t(j))], under);
-            out[j] = under | (key > hi[i0 + size_t(j)]);
+            const v8i under = key < col_lo[j];
+            add_lanes(counts + 8 * j, under);
+            out[j] = under | (key > col_hi[j]);
             all_out &= out[j];
         }
         if (lanes_inside(all_out) == 0) return;
         for (int j = 0; j < YEAR_QUANTS; ++j)
-            for (unsigned in = lanes_inside(out[j]); in != 0; in &= in - 1) keep(i0 + size_t(j), key[__builtin_ctz(in)]);
+            for (unsigned in = lanes_inside(out[j]); in != 0; in &= in - 1)
+                keep(i0 + size_t(j), key[__builtin_ctz(in)]);
     }
 
     // Adds 1 to each count whose lane of `mask` is set (-1). The counts need

@@ -16,8 +16,8 @@
 #include "engine_test_support.h"
 #include "modes.h"
 #include "reports.h"
-#include "util.h"
 #include "test_support.h"
+#include "util.h"
 #include "yearly.h"
 
 namespace {
@@ -212,14 +212,13 @@ TEST_F(YearlyRun, FiguresOfVariedPlansAreExact) {
              params.mkt_return_range1 = params.mkt_return_range2 = params.mkt_return_range3 = 1e-6f;
              yearly_set_windows(100, 0);
          }},
-        {"windows too narrow: replays find the places",
-         [] { busy_plan(6000), yearly_set_windows(64, 1e-3); }},
+        {"windows too narrow: replays find the places", [] { busy_plan(6000), yearly_set_windows(64, 1e-3); }},
     };
     for (bool wide : {true, false})
         for (unsigned threads : {1u, 3u})
             for (const Case& c : cases) {
-                SCOPED_TRACE(::testing::Message() << c.why << ", " << threads << " threads"
-                                                  << (wide ? "" : ", baseline vectors"));
+                SCOPED_TRACE(::testing::Message()
+                             << c.why << ", " << threads << " threads" << (wide ? "" : ", baseline vectors"));
                 yearly_set_windows(0, 0);
                 c.plan();
                 sims_set_threads(threads);

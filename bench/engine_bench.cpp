@@ -1,6 +1,7 @@
 // engine_bench.cpp: throughput of the simulation run (simulated trial-years
-// per second), the faster run against the year-by-year one, the batch grid,
-// and the memory a run takes per trial.
+// per second), the faster run against the year-by-year one, a run with the
+// figures of every year against one without (time and memory), the batch
+// grid, and the memory a run takes per trial.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -239,6 +240,34 @@ void BM_MemoryPerTrial(benchmark::State& st) {
     st.counters["peak_bytes/trial"] = (results_bytes + other_peak) / trials;
 }
 BENCHMARK(BM_MemoryPerTrial)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Memory a run of 10^6 trials of 31 years takes with the figures of every
+// year beyond the same run without them: the peak of the C++ allocations
+// (the collector's windows, rounds and buffers; `results` is the same block
+// in both and is left out).
+void BM_YearlyMemory(benchmark::State& st) {
+    const uint32_t trials = uint32_t(st.range(0));
+    typical_plan(trials);
+    std::vector<YearFigures> years;
+    years.reserve(64);
+    double plain_peak = 0, years_peak = 0;
+    for (auto _ : st) {
+        crt_rand_reset();
+        long long before = cxx_now.load();
+        cxx_peak = before;
+        if (run_sims() != 0) st.SkipWithError("run failed");
+        plain_peak = double(cxx_peak.load() - before);
+        crt_rand_reset();
+        before = cxx_now.load();
+        cxx_peak = before;
+        if (run_sims_years(&years) != 0) st.SkipWithError("run failed");
+        years_peak = double(cxx_peak.load() - before);
+    }
+    st.counters["plain_peak_MB"] = plain_peak / 1048576.0;
+    st.counters["years_peak_MB"] = years_peak / 1048576.0;
+    st.counters["extra_MB"] = (years_peak - plain_peak) / 1048576.0;
+}
+BENCHMARK(BM_YearlyMemory)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 #endif
 

@@ -7,6 +7,7 @@
 #include <exception>
 #include <new>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "Simulation.h"
@@ -440,18 +441,28 @@ void play_shares(const Plan* plan, std::vector<YearShare<Sink>>& shares, uint32_
     }
     for (size_t i = 0; i < shares.size(); ++i) {
         YearShare<Sink>& share = shares[i];
+        if constexpr (std::is_same_v<Sink, RoundSink>) {
+#if defined(KV_WIDE_VECTORS)
+            share.sink.wide = wide_vectors_allowed && __builtin_cpu_supports("avx2");
+#endif
+        }
         const uint32_t state = crt_rand_jump(first_state, uint64_t(share.begin) * nyears);
         bool started = false;
         if (i + 1 < shares.size() && workers.size() < workers.capacity()) {
             try {
-                workers.emplace_back(
-                    [plan, &share, state] { run_trials(plan, share.begin, share.end, state, share.sink); });
+                workers.emplace_back([plan, &share, state] {
+                    run_trials(plan, share.begin, share.end, state, share.sink);
+                    share.sink.finish();
+                });
                 started = true;
             } catch (const std::exception&) {
                 // No thread to be had: this share runs here instead.
             }
         }
-        if (!started) run_trials(plan, share.begin, share.end, state, share.sink);
+        if (!started) {
+            run_trials(plan, share.begin, share.end, state, share.sink);
+            share.sink.finish();
+        }
     }
     for (std::thread& w : workers) w.join();
 }

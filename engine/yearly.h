@@ -38,7 +38,7 @@ struct YearFigures {
 int run_sims_years(std::vector<YearFigures>* years);
 
 // Tests only: `first_round` trials in the first round (0, the default: as
-// many as its memory allows, up to 4096) and the half-width of each window in
+// many as its memory allows, up to 16384) and the half-width of each window in
 // standard deviations (0, the default: 5). Tiny values make the windows miss
 // so that the replays that find the places are exercised.
 void yearly_set_windows(uint32_t first_round, double width);

@@ -25,11 +25,11 @@
 
 namespace {
 
-constexpr uint32_t FIRST_ROUND_MAX = 4096;  // trials of the first round at most
-constexpr size_t STORE_VALUES = 1u << 21;   // keys the first round may store
-constexpr size_t ROUND_VALUES = 1u << 22;   // estates a round should collect at most
-constexpr size_t WINDOW_VALUES = 1u << 22;  // estates all windows may keep
-constexpr size_t REPLAY_BATCH = 16;         // places one replay looks for
+constexpr uint32_t FIRST_ROUND_MAX = 16384;  // trials of the first round at most
+constexpr size_t STORE_VALUES = 1u << 21;    // keys the first round may store
+constexpr size_t ROUND_VALUES = 1u << 22;    // estates a round should collect at most
+constexpr size_t WINDOW_VALUES = 1u << 22;   // estates all windows may keep
+constexpr size_t REPLAY_BATCH = 16;          // places one replay looks for
 constexpr double DEFAULT_WIDTH = 5;
 
 uint32_t test_first_round = 0;
@@ -139,6 +139,8 @@ std::vector<YearShare<RoundSink>>& YearCollector::round_shares(unsigned parts) {
         }
         s.lo = lo_.data();
         s.hi = hi_.data();
+        s.years = columns_ / 3;
+        s.chunk.resize(columns_ * RoundSink::CHUNK);
         s.below_lanes.assign(8 * intervals_, 0);
         s.below.assign(intervals_, 0);
         s.inside.assign(intervals_, 0);

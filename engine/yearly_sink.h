@@ -74,18 +74,52 @@ struct RoundSink {
     std::vector<int32_t> above_lanes;  // per column, a count per lane (8 a row) of estates above 0
     std::vector<uint64_t> above;       // per column, counted one by one
 
+    // The vector groups' estates wait here, CHUNK trials per column, and are
+    // then taken in a column at a time, its windows and counts held in
+    // registers (finish takes in what still waits).
+    static constexpr uint32_t CHUNK = 256;
+    std::vector<float> chunk;  // columns * CHUNK, allocated with the sink
+    size_t years = 0;          // years of a trial
+    uint32_t waiting = 0;      // trials waiting in `chunk`
+
     template <int K>
     inline __attribute__((always_inline)) void year(size_t y, uint32_t first, const float* e0, const float* e1,
                                                     const float* e2) {
         const float* e[3] = {e0, e1, e2};
-        for (int m = 0; m < 3; ++m) {
-            const size_t c = 3 * y + size_t(m);
-            int k = 0;
-            if (store == nullptr)
-                for (; k + 8 <= K; k += 8) lanes8(c, e[m] + k);
-            for (; k < K; ++k) one(c, first + uint32_t(k), e[m][k]);
+        if constexpr (K % 8 == 0) {
+            if (store == nullptr) {
+                for (int m = 0; m < 3; ++m)
+                    std::memcpy(&chunk[(3 * y + size_t(m)) * CHUNK + waiting], e[m], K * sizeof(float));
+                if (y + 1 == years) {
+                    waiting += K;
+                    if (waiting + K > CHUNK) finish();
+                }
+                return;
+            }
         }
+        for (int m = 0; m < 3; ++m)
+            for (int k = 0; k < K; ++k) one(3 * y + size_t(m), first + uint32_t(k), e[m][k]);
     }
+
+    // Takes in the estates still waiting.
+    void finish() {
+        if (waiting == 0) return;
+#if defined(__x86_64__) && !defined(_WIN32)
+        if (wide)
+            columns_wide();
+        else
+#endif
+            columns();
+        waiting = 0;
+    }
+    void columns() {
+        for (size_t c = 0; c < 3 * years; ++c) column(c, &chunk[c * CHUNK], waiting);
+    }
+#if defined(__x86_64__) && !defined(_WIN32)
+    __attribute__((target("avx2"))) void columns_wide() {
+        for (size_t c = 0; c < 3 * years; ++c) column(c, &chunk[c * CHUNK], waiting);
+    }
+#endif
 
     // One value, trial t of column c.
     void one(size_t c, uint32_t t, float v) {
@@ -112,40 +146,48 @@ struct RoundSink {
             full[i] = 1;
     }
 
-    // Eight trials' values of column c.
-    inline __attribute__((always_inline)) void lanes8(size_t c, const float* p) {
-        v8f x;
-        v8i bits;
-        std::memcpy(&x, p, sizeof x);
-        std::memcpy(&bits, p, sizeof bits);
-        const v8i key = bits ^ ((bits >> 31) & 0x7FFFFFFF);
-        add_lanes(above_lanes.data() + 8 * c, x > 0.0f);
+    bool wide = false;  // take the chunks in with 256-bit instructions (the machine has them)
+
+    // `count` (a multiple of 8) values of column c.
+    inline __attribute__((always_inline)) void column(size_t c, const float* p, uint32_t count) {
         const size_t i0 = YEAR_QUANTS * c;
-        // The windows and counts of the column, read once (the counts' stores
-        // could otherwise stand for any memory, the pointers too).
-        const int32_t* const col_lo = lo + i0;
-        const int32_t* const col_hi = hi + i0;
-        int32_t* const counts = below_lanes.data() + 8 * i0;
-        v8i out[YEAR_QUANTS];
-        v8i all_out = ~v8i{};
+        v8i lo_v[YEAR_QUANTS], hi_v[YEAR_QUANTS], under_n[YEAR_QUANTS], above_n{};
         for (int j = 0; j < YEAR_QUANTS; ++j) {
-            const v8i under = key < col_lo[j];
-            add_lanes(counts + 8 * j, under);
-            out[j] = under | (key > col_hi[j]);
-            all_out &= out[j];
+            lo_v[j] = v8i{} + lo[i0 + size_t(j)];
+            hi_v[j] = v8i{} + hi[i0 + size_t(j)];
+            under_n[j] = v8i{};
         }
-        if (lanes_inside(all_out) == 0) return;
-        for (int j = 0; j < YEAR_QUANTS; ++j)
-            for (unsigned in = lanes_inside(out[j]); in != 0; in &= in - 1)
-                keep(i0 + size_t(j), key[__builtin_ctz(in)]);
+        for (uint32_t k = 0; k < count; k += 8) {
+            v8f x;
+            v8i bits;
+            std::memcpy(&x, p + k, sizeof x);
+            std::memcpy(&bits, p + k, sizeof bits);
+            const v8i key = bits ^ ((bits >> 31) & 0x7FFFFFFF);
+            above_n += x > 0.0f;
+            v8i out[YEAR_QUANTS];
+            v8i all_out = ~v8i{};
+            for (int j = 0; j < YEAR_QUANTS; ++j) {
+                const v8i under = key < lo_v[j];
+                under_n[j] += under;
+                out[j] = under | (key > hi_v[j]);
+                all_out &= out[j];
+            }
+            if (lanes_inside(all_out) == 0) continue;
+            for (int j = 0; j < YEAR_QUANTS; ++j)
+                for (unsigned in = lanes_inside(out[j]); in != 0; in &= in - 1)
+                    keep(i0 + size_t(j), key[__builtin_ctz(in)]);
+        }
+        // The masks are -1 where set: the sums are minus the counts.
+        add_lanes(above_lanes.data() + 8 * c, above_n);
+        for (int j = 0; j < YEAR_QUANTS; ++j) add_lanes(below_lanes.data() + 8 * (i0 + size_t(j)), under_n[j]);
     }
 
-    // Adds 1 to each count whose lane of `mask` is set (-1). The counts need
-    // not be aligned for the vector.
-    static inline __attribute__((always_inline)) void add_lanes(int32_t* counts, const v8i& mask) {
+    // Takes `minus` (sums of masks, -1 where set) from the counts, that is
+    // adds the number of set lanes. The counts need not be aligned for the vector.
+    static inline __attribute__((always_inline)) void add_lanes(int32_t* counts, const v8i& minus) {
         v8i v;
         std::memcpy(&v, counts, sizeof v);
-        v -= mask;
+        v -= minus;
         std::memcpy(counts, &v, sizeof v);
     }
 
@@ -180,6 +222,8 @@ struct ReplaySink {
     };
     std::vector<std::vector<const Count*>> by_column;  // per column, the histograms it feeds
     std::vector<Count> counts;
+
+    void finish() {}
 
     template <int K>
     void year(size_t y, uint32_t, const float* e0, const float* e1, const float* e2) {

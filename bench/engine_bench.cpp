@@ -1,6 +1,7 @@
 // engine_bench.cpp: throughput of the simulation run (simulated trial-years
-// per second), the faster run against the year-by-year one, the batch grid,
-// and the memory a run takes per trial.
+// per second), the faster run against the year-by-year one, a run with the
+// figures of every year against one without (time and memory), the batch
+// grid, and the memory a run takes per trial.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -16,6 +17,7 @@
 #include "crt.h"
 #include "params.h"
 #include "reports.h"
+#include "yearly.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -140,6 +142,31 @@ void BM_FastOverReference(benchmark::State& st) {
 }
 BENCHMARK(BM_FastOverReference)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// A run of 10^6 trials of 31 years with the figures of every year against the
+// same run without them, alternating: the ratio of their times.
+void BM_YearlyOverPlain(benchmark::State& st) {
+    const uint32_t trials = uint32_t(st.range(0));
+    typical_plan(trials);
+    double plain_s = 0, years_s = 0;
+    std::vector<YearFigures> years;
+    for (auto _ : st) {
+        crt_rand_reset();
+        auto t0 = std::chrono::steady_clock::now();
+        if (run_sims() != 0) st.SkipWithError("run failed");
+        auto t1 = std::chrono::steady_clock::now();
+        crt_rand_reset();
+        if (run_sims_years(&years) != 0 || !sims_last_run_fast()) st.SkipWithError("run failed");
+        auto t2 = std::chrono::steady_clock::now();
+        plain_s += std::chrono::duration<double>(t1 - t0).count();
+        years_s += std::chrono::duration<double>(t2 - t1).count();
+    }
+    st.counters["ratio"] = years_s / plain_s;
+    st.counters["plain_s"] = plain_s / double(st.iterations());
+    st.counters["years_s"] = years_s / double(st.iterations());
+    st.counters["replays"] = yearly_last_replays();
+}
+BENCHMARK(BM_YearlyOverPlain)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 // The batch grid at its largest: 20 cells of 10^4 trials each.
 void BM_RunBatch20(benchmark::State& st) {
     const uint32_t trials = uint32_t(st.range(0));
@@ -213,6 +240,34 @@ void BM_MemoryPerTrial(benchmark::State& st) {
     st.counters["peak_bytes/trial"] = (results_bytes + other_peak) / trials;
 }
 BENCHMARK(BM_MemoryPerTrial)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Memory a run of 10^6 trials of 31 years takes with the figures of every
+// year beyond the same run without them: the peak of the C++ allocations
+// (the collector's windows, rounds and buffers; `results` is the same block
+// in both and is left out).
+void BM_YearlyMemory(benchmark::State& st) {
+    const uint32_t trials = uint32_t(st.range(0));
+    typical_plan(trials);
+    std::vector<YearFigures> years;
+    years.reserve(64);
+    double plain_peak = 0, years_peak = 0;
+    for (auto _ : st) {
+        crt_rand_reset();
+        long long before = cxx_now.load();
+        cxx_peak = before;
+        if (run_sims() != 0) st.SkipWithError("run failed");
+        plain_peak = double(cxx_peak.load() - before);
+        crt_rand_reset();
+        before = cxx_now.load();
+        cxx_peak = before;
+        if (run_sims_years(&years) != 0) st.SkipWithError("run failed");
+        years_peak = double(cxx_peak.load() - before);
+    }
+    st.counters["plain_peak_MB"] = plain_peak / 1048576.0;
+    st.counters["years_peak_MB"] = years_peak / 1048576.0;
+    st.counters["extra_MB"] = (years_peak - plain_peak) / 1048576.0;
+}
+BENCHMARK(BM_YearlyMemory)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 #endif
 

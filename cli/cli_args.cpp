@@ -15,14 +15,15 @@ constexpr size_t NAME_MAX_CHARS = 259;  // SummaryFile and HistogramFile hold 26
 struct Words {
     std::vector<std::string> positionals;
     std::string repeat;
-    std::string summary, histogram_file;
-    bool detail = false, histogram = false, save = false, force = false;
+    std::string summary, histogram_file, years;
+    bool detail = false, histogram = false, save = false, force = false, json = false;
 };
 
 // Every option of every command, to tell an option of another command from
 // one that does not exist.
-const char* const ALL_OPTIONS[] = {"--repeat",    "--save",      "--summary",      "--histogram-file", "--detail",
-                                   "--no-detail", "--histogram", "--no-histogram", "--force"};
+const char* const ALL_OPTIONS[] = {"--repeat", "--save",      "--summary",   "--histogram-file",
+                                   "--detail", "--no-detail", "--histogram", "--no-histogram",
+                                   "--force",  "--years",     "--json"};
 
 // The option and flag sets the commands share. A value option given twice
 // keeps the last value, as a flag and its opposite do.
@@ -133,9 +134,12 @@ std::string parse_args(const std::vector<std::string>& args, CliOptions& o) {
     add_value_option(*run, "--repeat", w.repeat);
     add_report_options(*run, w);
     add_force(*run, w);
+    add_value_option(*run, "--years", w.years);
+    run->add_flag("--json", w.json);
     CLI::App* batch = add_command(app, "batch", w);
     add_report_options(*batch, w);
     add_force(*batch, w);
+    batch->add_flag("--json", w.json);
     CLI::App* new_plan = add_command(app, "new", w);
     CLI::App* save = add_command(app, "save", w);
     add_force(*save, w);
@@ -180,8 +184,14 @@ std::string parse_args(const std::vector<std::string>& args, CliOptions& o) {
     }
     if (cmd->get_option_no_throw("--detail") && cmd->count("--detail")) o.detail = w.detail;
     if (cmd->get_option_no_throw("--histogram") && cmd->count("--histogram")) o.histogram = w.histogram;
+    if (run->count("--years")) {
+        if (w.years.empty()) return "the file name of --years is empty";
+        if (w.years.find('\0') != std::string::npos) return "the file name of --years holds a NUL";
+        o.years_file = w.years;
+    }
     o.save_reports = w.save;
     o.force = w.force;
+    o.json = w.json;
     if ((o.summary_file || o.histogram_file || o.detail || o.histogram) && !o.save_reports)
         return "the report options (--summary, --histogram-file, --detail, --histogram) need --save";
 
@@ -201,8 +211,10 @@ const char* usage_text() {
     return "Usage:\n"
            "  kestrovanda-cli run PLAN [--repeat N] [--save] [--summary NAME] [--histogram-file NAME]\n"
            "                      [--detail | --no-detail] [--histogram | --no-histogram] [--force]\n"
+           "                      [--years FILE] [--json]\n"
            "  kestrovanda-cli batch PLAN [--save] [--summary NAME] [--histogram-file NAME]\n"
            "                      [--detail | --no-detail] [--histogram | --no-histogram] [--force]\n"
+           "                      [--json]\n"
            "  kestrovanda-cli new PLAN\n"
            "  kestrovanda-cli save PLAN OUT [--force]\n"
            "  kestrovanda-cli --help | --version\n";
@@ -230,6 +242,13 @@ const char* help_text() {
            "  --histogram, --no-histogram\n"
            "                        with --save: write the histogram section and file, or not\n"
            "  --force               go on although PLAN holds values in error\n"
+           "  --years FILE          run: write the figures of every simulated year of the (last) run to\n"
+           "                        FILE as CSV: year,age,mode,above_zero,above_zero_percent,p5,p10,p25,\n"
+           "                        p50,p75,p90,p95, a line per year and mode (modes 0, 1, 2 within a year)\n"
+           "  --json                print the outcome as one JSON document instead of the text lines: for\n"
+           "                        run, each run's success counts and rates, each mode's min, max,\n"
+           "                        average and median, the report's percentile rows (and with --years\n"
+           "                        the figures of every year); for batch, the grid's cells\n"
            "  --help, --version\n"
            "\n"
            "The run log Debug.txt (when PLAN sets logs or debug) and Batch.txt go to the current folder.\n"

@@ -10,11 +10,13 @@ enum class CliCommand { run, batch, new_plan, save, help, version };
 
 struct CliOptions {
     CliCommand command = CliCommand::help;
-    std::string plan;           // PLAN as given
-    std::string out;            // OUT of "save"
-    uint32_t repeat = 1;        // runs of "run", at least 1
-    bool save_reports = false;  // --save
-    bool force = false;         // --force: go on although the plan holds values in error
+    std::string plan;                       // PLAN as given
+    std::string out;                        // OUT of "save"
+    uint32_t repeat = 1;                    // runs of "run", at least 1
+    bool save_reports = false;              // --save
+    bool force = false;                     // --force: go on although the plan holds values in error
+    bool json = false;                      // --json: the outcome as one JSON document on standard output
+    std::optional<std::string> years_file;  // --years FILE of "run": the per-year table
     // The save-results dialog's four fields; unset keeps what the plan says.
     std::optional<std::string> summary_file;
     std::optional<std::string> histogram_file;

@@ -12,11 +12,14 @@
 
 #include "Simulation.h"
 #include "cli_args.h"
+#include "cli_json.h"
 #include "cli_lines.h"
+#include "cli_years.h"
 #include "crt.h"
 #include "ini.h"
 #include "params.h"
 #include "reports.h"
+#include "yearly.h"
 
 namespace fs = std::filesystem;
 
@@ -73,17 +76,18 @@ std::string join_keys(const std::vector<std::string>& keys) {
 }
 
 // Reads the plan as the open command does: the defaults first, then the file.
-// Returns EXIT_OK when the records may be used.
-int open_plan(const std::string& path, bool force) {
+// Returns EXIT_OK when the records may be used. `quiet` leaves out the
+// "Reading parameter file" line (standard output then holds a JSON document).
+int open_plan(const std::string& path, bool force, bool quiet = false) {
     std::error_code ec;
     if (fs::is_directory(fs::path(path), ec)) {
-        std::printf("\nReading parameter file \"%s\"...\n", path.c_str());
+        if (!quiet) std::printf("\nReading parameter file \"%s\"...\n", path.c_str());
         say("cannot read parameter file \"%s\": it is a folder", path.c_str());
         return EXIT_USAGE;
     }
     init_params();
     errno = 0;
-    const unsigned char rc = read_params(path.c_str(), 0);
+    const unsigned char rc = read_params(path.c_str(), quiet ? 1 : 0);
     const int why = errno;
     switch (rc) {
         case 0:
@@ -141,22 +145,42 @@ int save_reports(const CliOptions& o, const std::string& plan) {
 int command_run(const CliOptions& o) {
     std::string plan;
     if (!chooser_path(o.plan, plan)) return EXIT_USAGE;
-    if (int rc = open_plan(plan, o.force); rc != EXIT_OK) return rc;
+    if (int rc = open_plan(plan, o.force, o.json); rc != EXIT_OK) return rc;
+    Json runs = Json::array();
+    std::vector<YearFigures> years;
     for (uint32_t i = 0; i < o.repeat; ++i) {
-        if (run_sims() != 0) {
+        if ((o.years_file ? run_sims_years(&years) : run_sims()) != 0) {
             say_fixed("Simulation Errors!");
             say("run %u of \"%s\" failed; the reason is above", unsigned(i + 1), plan.c_str());
             return EXIT_RUN;
         }
-        for (int m = 0; m < 3; ++m) std::fputs(mode_line(m, summaries[m].successes, params.num_sims).c_str(), stdout);
+        if (o.json)
+            runs.push_back(run_json(o.years_file ? &years : nullptr));
+        else
+            for (int m = 0; m < 3; ++m)
+                std::fputs(mode_line(m, summaries[m].successes, params.num_sims).c_str(), stdout);
     }
-    return o.save_reports ? save_reports(o, plan) : EXIT_OK;
+    if (o.json) {
+        const Json doc = {{"command", "run"}, {"plan", plan}, {"runs", runs}};
+        std::fputs((doc.dump(2) + "\n").c_str(), stdout);
+    }
+    int status = EXIT_OK;
+    if (o.years_file) {
+        // Named from the current folder, as any file name given on the command line.
+        const std::string reason = write_whole(*o.years_file, years_csv(years));
+        if (!reason.empty()) {
+            say("cannot write the per-year table \"%s\": %s", o.years_file->c_str(), reason.c_str());
+            status = EXIT_WRITE;
+        }
+    }
+    if (o.save_reports && save_reports(o, plan) != EXIT_OK) status = EXIT_WRITE;
+    return status;
 }
 
 int command_batch(const CliOptions& o) {
     std::string plan;
     if (!chooser_path(o.plan, plan)) return EXIT_USAGE;
-    if (int rc = open_plan(plan, o.force); rc != EXIT_OK) return rc;
+    if (int rc = open_plan(plan, o.force, o.json); rc != EXIT_OK) return rc;
     crt_clear_error();
     if (run_batch() != 0) {
         say_fixed("Batch Run Simulation Errors!");
@@ -167,7 +191,12 @@ int command_batch(const CliOptions& o) {
     const bool list_failed = crt_last_error()[0] != '\0';
     const int cells = 5 * nbatchc * nbatchs;
     // Cells are numbered from 1 for the reader: the first cell of the grid is line 1.
-    for (int i = 0; i < cells && i < NBATCH; ++i) std::fputs(cell_line(i + 1, batch_results[i]).c_str(), stdout);
+    if (o.json) {
+        const Json doc = {{"command", "batch"}, {"plan", plan}, {"cells", batch_json()}};
+        std::fputs((doc.dump(2) + "\n").c_str(), stdout);
+    } else {
+        for (int i = 0; i < cells && i < NBATCH; ++i) std::fputs(cell_line(i + 1, batch_results[i]).c_str(), stdout);
+    }
     int status = o.save_reports ? save_reports(o, plan) : EXIT_OK;
     if (list_failed) {
         say("the list of variations Batch.txt could not be written in the current folder");

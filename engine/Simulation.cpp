@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 
 #include "crt.h"
 #include "modes.h"
 #include "sim_internal.h"
+#include "yearly_collect.h"
 
 SimResult* results = nullptr;
 uint32_t num_results = 0;
@@ -66,7 +68,7 @@ bool size_results(uint32_t n) {
     return true;
 }
 
-int run(bool fast_allowed) {
+int run(bool fast_allowed, YearCollector* collector) {
     const uint32_t n = params.num_sims;
     if (n == 0) {
         // Nothing to average or rate: refused, the previous outcome stays.
@@ -100,8 +102,19 @@ int run(bool fast_allowed) {
     ModeSummary out[3] = {};
     Totals tot;
     clear_summaries(out, &tot);
-    last_run_fast = fast_allowed && !logging && fast_trials(n);
-    if (last_run_fast) {
+    bool figures_lost = false;
+    if (collector != nullptr) {
+        // The same trials in the collector's rounds, then whatever replays it needs.
+        const uint32_t first_state = crt_rand_state();
+        last_run_fast = fast_allowed && !logging && fast_trials_years(n, *collector, &figures_lost);
+        if (!last_run_fast) trials_years(n, *collector, &figures_lost);
+        try {
+            if (!figures_lost) replays_years(n, first_state, *collector);
+        } catch (const std::bad_alloc&) {
+            figures_lost = true;
+        }
+        for (uint32_t t = 0; t < n; ++t) add_trial(out, &tot, t, results[t].estate);
+    } else if ((last_run_fast = fast_allowed && !logging && fast_trials(n))) {
         // The summaries in trial order, as the trials would have given them.
         for (uint32_t t = 0; t < n; ++t) add_trial(out, &tot, t, results[t].estate);
     } else {
@@ -122,6 +135,10 @@ int run(bool fast_allowed) {
         std::fclose(flog);
         flog = nullptr;
     }
+    if (figures_lost) {
+        crt_error("Simulation error: not enough memory for the figures of every year");
+        return 1;
+    }
     return 0;
 }
 
@@ -131,9 +148,11 @@ void sims_set_memory_limit(uint64_t bytes) { memory_limit = bytes; }
 
 bool sims_last_run_fast() { return last_run_fast; }
 
-int run_sims() { return run(true); }
+int run_sims() { return run(true, nullptr); }
 
-int run_sims_reference() { return run(false); }
+int run_sims_reference() { return run(false, nullptr); }
+
+int run_sims_collecting(bool fast_allowed, YearCollector* collector) { return run(fast_allowed, collector); }
 
 unsigned char success_percent(uint32_t successes, uint32_t trials) {
     if (trials == 0) return 0;

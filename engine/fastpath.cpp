@@ -7,11 +7,14 @@
 #include <exception>
 #include <new>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "Simulation.h"
 #include "crt.h"
 #include "sim_internal.h"
+#include "yearly_collect.h"
+#include "yearly_sink.h"
 
 namespace {
 
@@ -99,9 +102,10 @@ void make_plan(Plan* plan, uint64_t nyears) {
 // exactly the arithmetic of one trial; every branch of the modes is worked
 // out and the one the trial takes is selected. This plain form plays the
 // trials left over after the vector groups below, and all trials where the
-// compiler offers no vectors.
-template <int K>
-void run_group(const Plan* plan, uint32_t first, const uint32_t start_state[K]) {
+// compiler offers no vectors. Each year's estates go to `sink` (nothing for a
+// plain run).
+template <int K, class Sink>
+void run_group(const Plan* plan, uint32_t first, const uint32_t start_state[K], Sink& sink) {
     const PlanYear* years = plan->years.data();
     const size_t nyears = plan->years.size();
     uint32_t state[K];
@@ -161,7 +165,9 @@ void run_group(const Plan* plan, uint32_t first, const uint32_t start_state[K]) 
             f2[l] = overdrawn ? float(double(f) + c) : f;
             cache[l] = overdrawn ? 0.0f : c;
         }
+        if constexpr (Sink::active) sink.template year<K>(y, first, f0, f1, f2);
     }
+    if constexpr (!Sink::keep_results) return;
     const double divisor = double(uint64_t(nyears));
     for (int l = 0; l < K; ++l) {
         SimResult& res = results[first + uint32_t(l)];
@@ -207,8 +213,9 @@ constexpr int LANES = 4 * VGROUPS;  // trials per group
 #define splat(x) (v4f{(x), (x), (x), (x)})
 
 // Trials first .. first + LANES - 1, each starting at its generator state.
+template <class Sink>
 inline __attribute__((always_inline)) void vector_group(const Plan* plan, uint32_t first,
-                                                        const uint32_t start_state[LANES]) {
+                                                        const uint32_t start_state[LANES], Sink& sink) {
     const PlanYear* years = plan->years.data();
     const size_t nyears = plan->years.size();
     v4u state[VGROUPS];
@@ -275,7 +282,17 @@ inline __attribute__((always_inline)) void vector_group(const Plan* plan, uint32
             f2[g] = overdrawn ? narrow(widen(f) + widen(c)) : f;
             cache[g] = overdrawn ? zero : c;
         }
+        if constexpr (Sink::active) {
+            float e[3][LANES];
+            for (int g = 0; g < VGROUPS; ++g) {
+                std::memcpy(&e[0][4 * g], &f0[g], sizeof f0[g]);
+                std::memcpy(&e[1][4 * g], &f1[g], sizeof f1[g]);
+                std::memcpy(&e[2][4 * g], &f2[g], sizeof f2[g]);
+            }
+            sink.template year<LANES>(y, first, e[0], e[1], e[2]);
+        }
     }
+    if constexpr (!Sink::keep_results) return;
     const double divisor = double(uint64_t(nyears));
     for (int g = 0; g < VGROUPS; ++g) {
         const v4f avg = nyears == 0 ? zero : narrow(widen(ror_sum[g]) / divisor);
@@ -289,17 +306,19 @@ inline __attribute__((always_inline)) void vector_group(const Plan* plan, uint32
     }
 }
 
-void run_vector_group(const Plan* plan, uint32_t first, const uint32_t start_state[LANES]) {
-    vector_group(plan, first, start_state);
+template <class Sink>
+void run_vector_group(const Plan* plan, uint32_t first, const uint32_t start_state[LANES], Sink& sink) {
+    vector_group(plan, first, start_state, sink);
 }
 
 #if defined(__x86_64__) && !defined(_WIN32)
 // The same code with the 256-bit instructions most machines have: the four
 // lanes of a vector in one instruction instead of two.
 #define KV_WIDE_VECTORS 1
+template <class Sink>
 __attribute__((target("avx2"))) void run_vector_group_wide(const Plan* plan, uint32_t first,
-                                                           const uint32_t start_state[LANES]) {
-    vector_group(plan, first, start_state);
+                                                           const uint32_t start_state[LANES], Sink& sink) {
+    vector_group(plan, first, start_state, sink);
 }
 #endif
 #else
@@ -307,7 +326,8 @@ constexpr int LANES = 8;
 #endif
 
 // Trials [first, last) of the plan, the first starting at generator state `state`.
-void run_trials(const Plan* plan, uint32_t first, uint32_t last, uint32_t state) {
+template <class Sink = NoYears>
+void run_trials(const Plan* plan, uint32_t first, uint32_t last, uint32_t state, Sink& sink) {
     // One trial moves the generator on by a whole trial's draws.
     const uint64_t per_trial = plan->years.size();
 #if defined(KV_WIDE_VECTORS)
@@ -322,17 +342,17 @@ void run_trials(const Plan* plan, uint32_t first, uint32_t last, uint32_t state)
         }
 #if defined(KV_WIDE_VECTORS)
         if (wide)
-            run_vector_group_wide(plan, t, states);
+            run_vector_group_wide(plan, t, states, sink);
         else
-            run_vector_group(plan, t, states);
+            run_vector_group(plan, t, states, sink);
 #elif defined(KV_VECTOR_TRIALS)
-        run_vector_group(plan, t, states);
+        run_vector_group(plan, t, states, sink);
 #else
-        run_group<LANES>(plan, t, states);
+        run_group<LANES>(plan, t, states, sink);
 #endif
     }
     for (; t < last; ++t) {
-        run_group<1>(plan, t, &state);
+        run_group<1>(plan, t, &state, sink);
         state = crt_rand_jump(state, per_trial);
     }
 }
@@ -378,17 +398,118 @@ bool fast_trials(uint32_t n) {
         bool started = false;
         if (i + 1 < nthreads) {
             try {
-                workers.emplace_back(run_trials, &plan, begin, end, state);
+                workers.emplace_back([&plan, begin, end, state] {
+                    NoYears none;
+                    run_trials(&plan, begin, end, state, none);
+                });
                 started = true;
             } catch (const std::exception&) {
                 // No thread to be had: this share runs here instead.
             }
         }
-        if (!started) run_trials(&plan, begin, end, state);
+        if (!started) {
+            NoYears none;
+            run_trials(&plan, begin, end, state, none);
+        }
         begin = end;
     }
     for (std::thread& w : workers) w.join();
     crt_rand_skip(uint64_t(n) * nyears);
+    return true;
+}
+
+namespace {
+
+// Threads for a run of n trials and `work` trial-years, as fast_trials chooses them.
+unsigned threads_for(uint64_t work, uint32_t n) {
+    unsigned nthreads = std::max(1u, std::thread::hardware_concurrency());
+    nthreads = unsigned(std::min<uint64_t>(nthreads, std::max<uint64_t>(1, work / YEARS_PER_THREAD)));
+    if (forced_threads != 0) nthreads = forced_threads;
+    return std::max(1u, std::min<unsigned>(nthreads, n));
+}
+
+// Plays each share's trials into its sink, each share on a thread of its own
+// (the last one here, and any share no thread can be had for).
+template <class Sink>
+void play_shares(const Plan* plan, std::vector<YearShare<Sink>>& shares, uint32_t first_state) {
+    const uint64_t nyears = plan->years.size();
+    std::vector<std::thread> workers;
+    try {
+        workers.reserve(shares.size());
+    } catch (const std::exception&) {
+        // No room to keep threads: every share runs here.
+    }
+    for (size_t i = 0; i < shares.size(); ++i) {
+        YearShare<Sink>& share = shares[i];
+        if constexpr (std::is_same_v<Sink, RoundSink>) {
+#if defined(KV_WIDE_VECTORS)
+            share.sink.wide = wide_vectors_allowed && __builtin_cpu_supports("avx2");
+#endif
+        }
+        const uint32_t state = crt_rand_jump(first_state, uint64_t(share.begin) * nyears);
+        bool started = false;
+        if (i + 1 < shares.size() && workers.size() < workers.capacity()) {
+            try {
+                workers.emplace_back([plan, &share, state] {
+                    run_trials(plan, share.begin, share.end, state, share.sink);
+                    share.sink.finish();
+                });
+                started = true;
+            } catch (const std::exception&) {
+                // No thread to be had: this share runs here instead.
+            }
+        }
+        if (!started) {
+            run_trials(plan, share.begin, share.end, state, share.sink);
+            share.sink.finish();
+        }
+    }
+    for (std::thread& w : workers) w.join();
+}
+
+}  // namespace
+
+bool fast_trials_years(uint32_t n, YearCollector& collector, bool* lost) {
+    const uint64_t nyears = params.start_age <= params.end_age ? uint64_t(params.end_age) - params.start_age + 1 : 0;
+    if (nyears > FAST_MAX_YEARS) return false;
+    const uint64_t work = uint64_t(n) * (nyears == 0 ? 1 : nyears);
+    if (forced_threads == 0 && work < FAST_MIN_WORK) return false;
+    Plan plan;
+    try {
+        make_plan(&plan, nyears);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const uint32_t first_state = crt_rand_state();
+    const unsigned nthreads = threads_for(work, n);
+    uint32_t played = 0;
+    try {
+        while (collector.next_round()) {
+            std::vector<YearShare<RoundSink>>& shares = collector.round_shares(nthreads);
+            play_shares(&plan, shares, first_state);
+            played = shares.back().end;
+            collector.end_round();
+        }
+    } catch (const std::bad_alloc&) {
+        // No memory for the figures: the run itself still completes.
+        NoYears none;
+        run_trials(&plan, played, n, crt_rand_jump(first_state, uint64_t(played) * nyears), none);
+        *lost = true;
+    }
+    crt_rand_skip(uint64_t(n) * nyears);
+    return true;
+}
+
+bool fast_replay_years(uint32_t n, uint32_t first_state, YearCollector& collector) {
+    const uint64_t nyears = params.start_age <= params.end_age ? uint64_t(params.end_age) - params.start_age + 1 : 0;
+    if (nyears > FAST_MAX_YEARS) return false;
+    Plan plan;
+    make_plan(&plan, nyears);
+    const unsigned nthreads = threads_for(uint64_t(n) * (nyears == 0 ? 1 : nyears), n);
+    while (collector.next_replay()) {
+        play_shares(&plan, collector.replay_shares(nthreads), first_state);
+        collector.end_replay();
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "crt.h"
 #include "modes.h"
 #include "sim_internal.h"
+#include "yearly_sink.h"
 
 // The phase switch at the start of a year: only an exact match of the age
 // switches, and phase 2 wins when both phase ages are equal.
@@ -59,7 +60,10 @@ void yearly_post(YearState* s) {
     s->year = s->year + 1;
 }
 
-void run_sim(float estates[3], float* avg_ror) {
+// One trial; each year's estates go to `sink` as trial t's (nothing for a
+// plain run), and the run log is written only when the sink allows it.
+template <class Sink>
+void play_trial(float estates[3], float* avg_ror, Sink& sink, uint32_t t) {
     ModeState mode[3];
     for (ModeState& m : mode) {
         m.start = m.rord = m.final = m.cache = 0;
@@ -74,16 +78,17 @@ void run_sim(float estates[3], float* avg_ror) {
     mode[2].cache = float(2.0 * (double(s.expense_max[0]) + s.expense_max[1] + s.expense_max[2]));
     mode[2].final = float(double(mode[2].final) - mode[2].cache);
 
-    if (params.logs && flog) write_log_header();
+    if (Sink::log && params.logs && flog) write_log_header();
 
     s.age = params.start_age;
     if (params.start_age <= params.end_age) {
-        for (;;) {
+        for (size_t y = 0;; ++y) {
             yearly_pre(&s);
             Mode0(&mode[0], &s);
             Mode1(&mode[1], &s);
             Mode2(&mode[2], &s);
-            if (params.logs && flog) write_log_year(&s, mode);
+            if constexpr (Sink::active) sink.template year<1>(y, t, &mode[0].final, &mode[1].final, &mode[2].final);
+            if (Sink::log && params.logs && flog) write_log_year(&s, mode);
             yearly_post(&s);
             if (s.age == params.end_age) break;  // the age never wraps around
             s.age = s.age + 1;
@@ -97,4 +102,12 @@ void run_sim(float estates[3], float* avg_ror) {
         *avg_ror = 0;
     }
     for (int m = 0; m < 3; ++m) estates[m] = mode[m].final;
+}
+
+template void play_trial<RoundSink>(float[3], float*, RoundSink&, uint32_t);
+template void play_trial<ReplaySink>(float[3], float*, ReplaySink&, uint32_t);
+
+void run_sim(float estates[3], float* avg_ror) {
+    NoYears none;
+    play_trial(estates, avg_ror, none, 0);
 }

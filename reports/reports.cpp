@@ -44,6 +44,30 @@ double edge_of(int b, float lo, float hi) { return double(lo) + (double(hi) - lo
 
 }  // namespace
 
+uint32_t percentile_place(uint32_t n, uint32_t p) { return uint32_t(uint64_t(n) * p / 10); }
+
+void percentile_rows(SimResult* results, uint32_t n, int mode, PercentileRow rows[9]) {
+    if (n == 0) return;
+    uint32_t places[9];
+    for (uint32_t p = 1; p <= 9; ++p) places[p - 1] = percentile_place(n, p);
+    select_results(results, n, mode, places, 9);
+    for (uint32_t p = 1; p <= 9; ++p) {
+        const SimResult& r = results[places[p - 1]];
+        rows[p - 1] = {p * 10, r.estate[mode], r.avg_ror};
+    }
+}
+
+void fill_medians(ModeSummary* summaries, SimResult* results, uint32_t n) {
+    const bool known = summaries[0].median_known && summaries[1].median_known && summaries[2].median_known;
+    if (known || n == 0) return;
+    const uint32_t middle = n / 2;  // the upper middle one for an even count
+    for (int m = 0; m < 3; ++m) {
+        select_results(results, n, m, &middle, 1);
+        summaries[m].median = results[middle].estate[m];
+        summaries[m].median_known = true;
+    }
+}
+
 void report_percentile(SimResult* results, FILE* stream) {
     const uint32_t n = params.num_sims;
     char text[3][16];
@@ -52,7 +76,7 @@ void report_percentile(SimResult* results, FILE* stream) {
     // (p = 1..9). Only the listing needs the whole order; the tables need just
     // these nine places, which a selection fills as a sort would.
     uint32_t rows[9];
-    for (uint32_t p = 1; p <= 9; ++p) rows[p - 1] = uint32_t(uint64_t(n) * p / 10);
+    for (uint32_t p = 1; p <= 9; ++p) rows[p - 1] = percentile_place(n, p);
 
     if (!params.detail_summary) {
         select_results(results, n, 0, rows, 9);
@@ -91,15 +115,7 @@ void report_summaries(ModeSummary* summaries, SimResult* results, FILE* stream) 
 
     // The medians are computed once per run; a later report of the same run
     // reuses them without sorting. A median of exactly 0 is a known median.
-    bool known = summaries[0].median_known && summaries[1].median_known && summaries[2].median_known;
-    if (!known && n > 0) {
-        const uint32_t middle = n / 2;  // the upper middle one for an even count
-        for (int m = 0; m < 3; ++m) {
-            select_results(results, n, m, &middle, 1);
-            summaries[m].median = results[middle].estate[m];
-            summaries[m].median_known = true;
-        }
-    }
+    fill_medians(summaries, results, n);
 
     for (int m = 0; m < 3; ++m) {
         const ModeSummary& s = summaries[m];

@@ -3,9 +3,31 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 
 #include "Simulation.h"
+
+// One row of a percentile table: the trial standing at place n * percent / 100
+// of a mode's ordering (percent 10, 20, ... 90).
+struct PercentileRow {
+    uint32_t percent;
+    float estate;   // that trial's end estate of the mode
+    float avg_ror;  // that trial's average rate of return
+};
+
+// The place of row p (1..9) among n trials: n * p / 10, formed in 64 bits.
+uint32_t percentile_place(uint32_t n, uint32_t p);
+
+// The nine rows of `mode`'s table among the first n elements of `results`
+// (none when n is 0), which it reorders: the same rows report_percentile
+// writes.
+void percentile_rows(SimResult* results, uint32_t n, int mode, PercentileRow rows[9]);
+
+// Fills the medians that are not yet known (median_known false: the element
+// at n / 2 of each mode's ordering; reorders `results`), as report_summaries
+// does before it writes them. Nothing when n is 0.
+void fill_medians(ModeSummary* summaries, SimResult* results, uint32_t n);
 
 // The trial listing (with detail_summary) and the three percentile tables of
 // the params.num_sims elements of `results`, which it sorts in place.

@@ -1,0 +1,58 @@
+// cli_json.cpp: the JSON documents of a run and of a batch.
+#include "cli_json.h"
+
+#include <cstring>
+#include <string>
+
+#include "reports.h"
+
+Json run_json(const std::vector<YearFigures>* years) {
+    const uint32_t n = num_results;
+    fill_medians(summaries, results, n);
+    Json modes = Json::array();
+    for (int m = 0; m < 3; ++m) {
+        const ModeSummary& s = summaries[m];
+        PercentileRow rows[9];
+        percentile_rows(results, n, m, rows);
+        Json table = Json::array();
+        for (int p = 0; n > 0 && p < 9; ++p)
+            table.push_back({{"percent", rows[p].percent}, {"estate", rows[p].estate}, {"avg_ror", rows[p].avg_ror}});
+        modes.push_back({{"mode", m},
+                         {"successes", s.successes},
+                         {"success_percent", success_percent(s.successes, n)},
+                         {"min", s.min},
+                         {"max", s.max},
+                         {"average", s.avg},
+                         {"median", s.median},
+                         {"percentiles", table}});
+    }
+    Json run = {{"trials", n}, {"modes", modes}};
+    if (years != nullptr) run["years"] = years_json(*years);
+    return run;
+}
+
+Json years_json(const std::vector<YearFigures>& years) {
+    Json list = Json::array();
+    for (const YearFigures& y : years) {
+        Json modes = Json::array();
+        for (int m = 0; m < 3; ++m) {
+            Json mode = {{"mode", m}, {"above_zero", y.above_zero[m]}, {"above_zero_percent", y.above_zero_percent[m]}};
+            for (int j = 0; j < NQUANT; ++j) mode["p" + std::to_string(year_quantile_percent[j])] = y.quantile[m][j];
+            modes.push_back(mode);
+        }
+        list.push_back({{"year", y.year}, {"age", y.age}, {"modes", modes}});
+    }
+    return list;
+}
+
+Json batch_json() {
+    Json cells = Json::array();
+    const int count = 5 * nbatchc * nbatchs;
+    for (int i = 0; i < count && i < NBATCH; ++i) {
+        const BatchCell& c = batch_results[i];
+        cells.push_back({{"cell", i + 1},
+                         {"label", std::string(c.label, strnlen(c.label, sizeof c.label))},
+                         {"success_percent", {c.success_rate[0], c.success_rate[1], c.success_rate[2]}}});
+    }
+    return cells;
+}

@@ -1,0 +1,26 @@
+// cli_json.h: the JSON documents kestrovanda-cli prints with --json: a run's
+// outcome and a batch's grid. Amounts are floats, written in the shortest
+// form that reads back as the same float.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "Simulation.h"
+#include "yearly.h"
+
+using Json =
+    nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool, std::int64_t, std::uint64_t, float>;
+
+// The outcome of the current run: per mode its successes and success rate,
+// min, max, average and median, and the summary report's nine percentile rows
+// ("percent", "estate", "avg_ror"); with `years`, the figures of every year.
+// Fills the medians and reorders `results` as a summary report does.
+Json run_json(const std::vector<YearFigures>* years);
+
+// The figures of every year: per year its calendar year, age and per mode
+// "above_zero", "above_zero_percent" and "p5" ... "p95".
+Json years_json(const std::vector<YearFigures>& years);
+
+// The batch grid: per cell its number (from 1), label and three success rates.
+Json batch_json();

@@ -1,0 +1,50 @@
+// cli_years.cpp: the per-year table as CSV, and writing a file whole or not at all.
+#include "cli_years.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+std::string float_text(float v) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::string years_csv(const std::vector<YearFigures>& years) {
+    std::string s = "year,age,mode,above_zero,above_zero_percent,p5,p10,p25,p50,p75,p90,p95\n";
+    for (const YearFigures& y : years)
+        for (int m = 0; m < 3; ++m) {
+            s += std::to_string(y.year) + "," + std::to_string(y.age) + "," + std::to_string(m) + "," +
+                 std::to_string(y.above_zero[m]) + "," + std::to_string(unsigned(y.above_zero_percent[m]));
+            for (int j = 0; j < NQUANT; ++j) s += "," + float_text(y.quantile[m][j]);
+            s += "\n";
+        }
+    return s;
+}
+
+std::string write_whole(const std::string& path, const std::string& text) {
+    const fs::path target(path);
+    std::error_code ec;
+    if (fs::is_directory(target, ec)) return "it is a folder";
+    // A name of our own beside the target, so that the rename stays on one file system.
+    std::random_device random;
+    const fs::path temp = target.parent_path() / (target.filename().string() + ".tmp" + std::to_string(random()));
+    FILE* out = std::fopen(temp.string().c_str(), "wb");
+    if (out == nullptr) return std::strerror(errno);
+    bool failed = std::fwrite(text.data(), 1, text.size(), out) != text.size();
+    int why = errno;
+    if (std::fclose(out) != 0 && !failed) failed = true, why = errno;
+    if (!failed) {
+        fs::rename(temp, target, ec);
+        if (!ec) return "";
+    }
+    fs::remove(temp, ec);
+    return failed ? std::strerror(why) : "cannot replace the file";
+}

@@ -1,0 +1,96 @@
+// yearly.cpp: a run with the figures of every simulated year: the run of
+// run_sims, its trials also feeding the collector (the fast way or year by
+// year), and the replays that find the places the collector's windows missed.
+#include "yearly.h"
+
+#include <new>
+#include <optional>
+#include <stdexcept>
+
+#include "crt.h"
+#include "sim_internal.h"
+#include "yearly_collect.h"
+
+namespace {
+
+unsigned last_replays = 0;
+
+uint64_t plan_years() {
+    return params.start_age <= params.end_age ? uint64_t(params.end_age) - params.start_age + 1 : 0;
+}
+
+}  // namespace
+
+void trials_years(uint32_t n, YearCollector& collector, bool* lost) {
+    uint32_t t = 0;
+    try {
+        while (collector.next_round()) {
+            YearShare<RoundSink>& share = collector.round_shares(1).front();
+            for (; t < share.end; ++t) {
+                float estates[3];
+                float avg_ror;
+                play_trial(estates, &avg_ror, share.sink, t);
+                results[t].avg_ror = avg_ror;
+                for (int m = 0; m < 3; ++m) results[t].estate[m] = estates[m];
+            }
+            collector.end_round();
+        }
+    } catch (const std::bad_alloc&) {
+        // No memory for the figures: the run itself still completes.
+        *lost = true;
+        for (; t < n; ++t) {
+            float estates[3];
+            run_sim(estates, &results[t].avg_ror);
+            for (int m = 0; m < 3; ++m) results[t].estate[m] = estates[m];
+        }
+    }
+}
+
+void replays_years(uint32_t n, uint32_t first_state, YearCollector& collector) {
+    if (fast_replay_years(n, first_state, collector)) return;
+    // A plan too long for the fast way: year by year on the generator itself,
+    // put back afterwards, with the run log (and mode 1's debug lines) off.
+    const uint32_t state = crt_rand_state();
+    FILE* const log = flog;
+    flog = nullptr;
+    try {
+        while (collector.next_replay()) {
+            crt_rand_set_state(first_state);
+            YearShare<ReplaySink>& share = collector.replay_shares(1).front();
+            for (uint32_t t = 0; t < n; ++t) {
+                float estates[3], avg_ror;
+                play_trial(estates, &avg_ror, share.sink, t);
+            }
+            collector.end_replay();
+        }
+    } catch (...) {
+        flog = log;
+        crt_rand_set_state(state);
+        throw;
+    }
+    flog = log;
+    crt_rand_set_state(state);
+}
+
+int run_sims_years(std::vector<YearFigures>* years) {
+    last_replays = 0;
+    // No trials: refused exactly as run_sims refuses it.
+    if (params.num_sims == 0) return run_sims_collecting(true, nullptr);
+    std::optional<YearCollector> collector;
+    std::vector<YearFigures> fresh;
+    try {
+        collector.emplace(params.num_sims, plan_years());
+        fresh.reserve(size_t(plan_years()));
+    } catch (const std::exception&) {  // std::bad_alloc, or std::length_error for an absurd span of ages
+        crt_error("Simulation error: not enough memory for the figures of every year");
+        return 1;
+    }
+    const int rc = run_sims_collecting(true, &*collector);
+    last_replays = collector->replays();
+    if (rc != 0) return rc;
+    collector->figures(&fresh);
+    years->swap(fresh);
+    return 0;
+}
+
+unsigned yearly_last_replays() { return last_replays; }

@@ -1,0 +1,319 @@
+// engine_yearly_test.cpp: the per-year figures of a run against a brute-force
+// computation (every year's estates stored and sorted), and the run itself
+// left exactly as run_sims leaves it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Simulation.h"
+#include "engine_test_support.h"
+#include "modes.h"
+#include "reports.h"
+#include "test_support.h"
+#include "util.h"
+#include "yearly.h"
+
+namespace {
+
+uint64_t plan_years() {
+    return params.start_age <= params.end_age ? uint64_t(params.end_age) - params.start_age + 1 : 0;
+}
+
+// Every year's end estates of n trials from generator state g, column
+// 3 * year + mode, each trial played through the public steps of a year.
+std::vector<std::vector<float>> every_estate(uint32_t n, uint32_t g) {
+    crt_rand_set_state(g);
+    const uint64_t nyears = plan_years();
+    std::vector<std::vector<float>> columns(size_t(3 * nyears), std::vector<float>(n));
+    for (uint32_t t = 0; t < n; ++t) {
+        ModeState mode[3] = {};
+        for (ModeState& m : mode) m.final = params.start_amount;
+        YearState s;
+        yearly_init(&s);
+        s.rorp = 0;
+        mode[2].cache = float(2.0 * (double(s.expense_max[0]) + s.expense_max[1] + s.expense_max[2]));
+        mode[2].final = float(double(mode[2].final) - mode[2].cache);
+        s.age = params.start_age;
+        for (uint64_t y = 0; y < nyears; ++y, s.age = s.age + 1) {
+            yearly_pre(&s);
+            Mode0(&mode[0], &s);
+            Mode1(&mode[1], &s);
+            Mode2(&mode[2], &s);
+            for (int m = 0; m < 3; ++m) columns[size_t(3 * y) + size_t(m)][t] = mode[m].final;
+            yearly_post(&s);
+        }
+    }
+    return columns;
+}
+
+// Numerical order, -0 before +0.
+bool before(float a, float b) { return a < b || (a == b && std::signbit(a) && !std::signbit(b)); }
+
+// The figures by brute force: each column sorted whole.
+std::vector<YearFigures> brute_figures(uint32_t n, uint32_t g) {
+    std::vector<std::vector<float>> columns = every_estate(n, g);
+    std::vector<YearFigures> years(columns.size() / 3);
+    for (size_t y = 0; y < years.size(); ++y) {
+        YearFigures& f = years[y];
+        f.year = params.start_year + uint32_t(y);
+        f.age = params.start_age + uint32_t(y);
+        for (int m = 0; m < 3; ++m) {
+            std::vector<float>& c = columns[3 * y + size_t(m)];
+            std::sort(c.begin(), c.end(), before);
+            f.above_zero[m] = uint32_t(std::count_if(c.begin(), c.end(), [](float v) { return v > 0; }));
+            f.above_zero_percent[m] = (unsigned char)(uint64_t(f.above_zero[m]) * 100 / n);
+            for (int j = 0; j < NQUANT; ++j) f.quantile[m][j] = c[size_t(uint64_t(n) * year_quantile_percent[j] / 100)];
+        }
+    }
+    return years;
+}
+
+bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+void expect_same_figures(const std::vector<YearFigures>& got, const std::vector<YearFigures>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t y = 0; y < want.size(); ++y) {
+        SCOPED_TRACE(::testing::Message() << "year " << y);
+        const YearFigures &a = got[y], &b = want[y];
+        EXPECT_EQ(a.year, b.year);
+        EXPECT_EQ(a.age, b.age);
+        for (int m = 0; m < 3; ++m) {
+            EXPECT_EQ(a.above_zero[m], b.above_zero[m]) << "mode " << m;
+            EXPECT_EQ(a.above_zero_percent[m], b.above_zero_percent[m]) << "mode " << m;
+            for (int j = 0; j < NQUANT; ++j)
+                EXPECT_TRUE(same_bits(a.quantile[m][j], b.quantile[m][j]))
+                    << "mode " << m << ", " << year_quantile_percent[j] << "%: " << a.quantile[m][j] << " instead of "
+                    << b.quantile[m][j];
+        }
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+// What a run leaves behind.
+struct Outcome {
+    std::vector<SimResult> results;
+    ModeSummary summaries[3];
+    uint32_t generator;
+    int rc;
+    bool fast;
+};
+
+Outcome outcome(int rc) {
+    Outcome o;
+    o.rc = rc;
+    o.results.assign(results, results + num_results);
+    std::memcpy(o.summaries, summaries, sizeof summaries);
+    o.generator = crt_rand_state();
+    o.fast = sims_last_run_fast();
+    return o;
+}
+
+void expect_same_outcome(const Outcome& a, const Outcome& b) {
+    EXPECT_EQ(a.rc, b.rc);
+    EXPECT_EQ(a.fast, b.fast);
+    EXPECT_EQ(a.generator, b.generator);
+    ASSERT_EQ(a.results.size(), b.results.size());
+    EXPECT_EQ(std::memcmp(a.results.data(), b.results.data(), a.results.size() * sizeof(SimResult)), 0);
+    EXPECT_EQ(std::memcmp(a.summaries, b.summaries, sizeof a.summaries), 0);
+}
+
+// A plan that keeps all three modes busy.
+void busy_plan(uint32_t trials) {
+    reset_plan();
+    params.start_amount = 600000;
+    params.end_age = 95;
+    params.mkt_return_avg1 = 6;
+    params.mkt_return_range1 = 18;
+    params.age_ror_phase2 = 75;
+    params.mkt_return_avg2 = 4.5f;
+    params.mkt_return_range2 = 9.3f;
+    params.age_ror_phase3 = 88;
+    params.mkt_return_avg3 = 2;
+    params.mkt_return_range3 = 3.7f;
+    params.cat1_expense_amount_min = 18000;
+    params.cat1_expense_amount_max = 26000;
+    params.cat1_expense_inflation = 3.1f;
+    params.cat2_expense_amount_min = 4000;
+    params.cat2_expense_amount_max = 9000;
+    params.cat2_expense_inflation = 2.2f;
+    params.cat3_expense_amount_min = 700;
+    params.cat3_expense_amount_max = 5000;
+    params.cat3_expense_inflation = 4.4f;
+    params.soc_sec_use = true;
+    params.soc_sec_age_start = 70;
+    params.soc_sec_amt = 15000;
+    params.soc_sec_inflation = 1.7f;
+    params.num_sims = trials;
+}
+
+class YearlyRun : public TempDirTest {
+protected:
+    void TearDown() override {
+        sims_set_threads(0);
+        sims_allow_wide_vectors(true);
+        yearly_set_windows(0, 0);
+        TempDirTest::TearDown();
+    }
+
+    // Runs the current plan with figures from generator state g, against a
+    // plain run from the same state and the brute-force figures.
+    void check(uint32_t g) {
+        crt_rand_set_state(g);
+        const Outcome plain = outcome(run_sims());
+        std::vector<YearFigures> years;
+        crt_rand_set_state(g);
+        const Outcome with = outcome(run_sims_years(&years));
+        ASSERT_EQ(with.rc, 0);
+        expect_same_outcome(with, plain);
+        expect_same_figures(years, brute_figures(params.num_sims, g));
+    }
+};
+
+TEST_F(YearlyRun, FiguresOfVariedPlansAreExact) {
+    struct Case {
+        const char* why;
+        std::function<void()> plan;
+    };
+    const Case cases[] = {
+        {"busy plan, one round", [] { busy_plan(3000); }},
+        {"busy plan, many rounds", [] { busy_plan(20000), yearly_set_windows(128, 0); }},
+        {"one trial", [] { busy_plan(1); }},
+        {"fewer trials than a vector group", [] { busy_plan(5), yearly_set_windows(2, 0); }},
+        {"one year", [] { busy_plan(9000), params.end_age = params.start_age, yearly_set_windows(300, 0); }},
+        {"sixty years", [] { busy_plan(6000), params.end_age = params.start_age + 59, yearly_set_windows(200, 0); }},
+        {"every trial the same (no range)",
+         [] {
+             busy_plan(7000);
+             params.mkt_return_range1 = params.mkt_return_range2 = params.mkt_return_range3 = 0;
+             yearly_set_windows(100, 0);
+         }},
+        {"heavy failures, negative estates",
+         [] { busy_plan(8000), params.start_amount = 150000, yearly_set_windows(64, 0); }},
+        {"-0 and +0 estates",
+         [] {
+             busy_plan(4000);
+             params.start_amount = -0.0f;
+             params.cat1_expense_amount_min = params.cat1_expense_amount_max = 0;
+             params.cat2_expense_amount_min = params.cat2_expense_amount_max = 0;
+             params.cat3_expense_amount_min = params.cat3_expense_amount_max = 0;
+             params.soc_sec_use = false;
+             yearly_set_windows(100, 0);
+         }},
+        {"a few distinct draws only",
+         [] {
+             busy_plan(9000);
+             params.mkt_return_range1 = params.mkt_return_range2 = params.mkt_return_range3 = 1e-6f;
+             yearly_set_windows(100, 0);
+         }},
+        {"windows too narrow: replays find the places", [] { busy_plan(6000), yearly_set_windows(64, 1e-3); }},
+    };
+    for (bool wide : {true, false})
+        for (unsigned threads : {1u, 3u})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(::testing::Message()
+                             << c.why << ", " << threads << " threads" << (wide ? "" : ", baseline vectors"));
+                yearly_set_windows(0, 0);
+                c.plan();
+                sims_set_threads(threads);
+                sims_allow_wide_vectors(wide);
+                check(777 + threads);
+                if (HasFailure()) return;
+            }
+}
+
+TEST_F(YearlyRun, NarrowWindowsTakeReplays) {
+    busy_plan(5000);
+    sims_set_threads(2);
+    yearly_set_windows(64, 1e-3);
+    check(99);
+    EXPECT_GE(yearly_last_replays(), 2u);
+    yearly_set_windows(0, 0);
+    check(99);
+    EXPECT_EQ(yearly_last_replays(), 0u);
+}
+
+TEST_F(YearlyRun, YearByYearPathWithItsRunLog) {
+    // A run log (and mode 1's debug lines) takes the year-by-year way: the log
+    // is written as run_sims writes it, and replays do not add to it.
+    for (double width : {0.0, 1e-3}) {
+        SCOPED_TRACE(width);
+        busy_plan(700);
+        params.logs = true;
+        params.debug = true;
+        yearly_set_windows(50, width);
+        check(5);
+        const std::string with = read_text(dir_ / "Debug.txt");
+        crt_rand_set_state(5);
+        ASSERT_EQ(run_sims(), 0);
+        EXPECT_EQ(read_text(dir_ / "Debug.txt"), with);
+        EXPECT_NE(with, "");
+    }
+}
+
+TEST_F(YearlyRun, LastYearMatchesTheReportAndTheSuccessRates) {
+    busy_plan(200000);
+    crt_rand_set_state(31337);
+    std::vector<YearFigures> years;
+    ASSERT_EQ(run_sims_years(&years), 0);
+    ASSERT_EQ(years.size(), plan_years());
+    const YearFigures& last = years.back();
+    for (int m = 0; m < 3; ++m) {
+        EXPECT_EQ(last.above_zero[m], summaries[m].successes);
+        EXPECT_EQ(last.above_zero_percent[m], success_percent(summaries[m].successes, params.num_sims));
+    }
+    // The report's rows (10 %, 50 %, 90 % of its nine) and its median.
+    params.detail_summary = false;
+    FILE* out = std::fopen((dir_ / "report.txt").string().c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    report_percentile(results, out);
+    report_summaries(summaries, results, out);
+    std::fclose(out);
+    const std::string report = read_text(dir_ / "report.txt");
+    char text[16];
+    for (int m = 0; m < 3; ++m) {
+        SCOPED_TRACE(m);
+        EXPECT_TRUE(same_bits(last.quantile[m][3], summaries[m].median));
+        const std::string table = report.substr(report.find("estate" + std::to_string(m) + "\n"));
+        for (int p : {1, 5, 9}) {
+            const int j = p == 1 ? 1 : p == 5 ? 3 : 5;
+            amount_text(text, last.quantile[m][j]);
+            char row[64];
+            std::snprintf(row, sizeof row, "       %2d%% ", p * 10);
+            const size_t at = table.find(row);
+            ASSERT_NE(at, std::string::npos);
+            const std::string line = table.substr(at, table.find('\n', at) - at);
+            EXPECT_EQ(line.substr(line.size() - 13), std::string(13 - std::strlen(text), ' ') + text) << line;
+        }
+    }
+}
+
+TEST_F(YearlyRun, PlanOfNoYearAndFailures) {
+    std::vector<YearFigures> years(2);
+    years[0].year = 1234;
+    // A plan of no year: its run as run_sims has it, and no figures when it runs.
+    busy_plan(50);
+    params.end_age = params.start_age - 1;
+    crt_rand_set_state(3);
+    const int plain = run_sims();
+    crt_rand_set_state(3);
+    const int rc = run_sims_years(&years);
+    EXPECT_EQ(rc, plain);
+    EXPECT_EQ(years.size(), rc == 0 ? 0u : 2u);
+
+    // No trials: refused as run_sims refuses it, the figures left as they were.
+    years.assign(2, YearFigures{});
+    years[0].year = 1234;
+    busy_plan(0);
+    EXPECT_EQ(run_sims_years(&years), 1);
+    ASSERT_EQ(years.size(), 2u);
+    EXPECT_EQ(years[0].year, 1234u);
+}
+
+}  // namespace

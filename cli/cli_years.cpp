@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <system_error>
+
+#include "safe_write.h"
 
 namespace fs = std::filesystem;
 
@@ -30,21 +31,12 @@ std::string years_csv(const std::vector<YearFigures>& years) {
 }
 
 std::string write_whole(const std::string& path, const std::string& text) {
-    const fs::path target(path);
     std::error_code ec;
-    if (fs::is_directory(target, ec)) return "it is a folder";
-    // A name of our own beside the target, so that the rename stays on one file system.
-    std::random_device random;
-    const fs::path temp = target.parent_path() / (target.filename().string() + ".tmp" + std::to_string(random()));
-    FILE* out = std::fopen(temp.string().c_str(), "wb");
-    if (out == nullptr) return std::strerror(errno);
-    bool failed = std::fwrite(text.data(), 1, text.size(), out) != text.size();
-    int why = errno;
-    if (std::fclose(out) != 0 && !failed) failed = true, why = errno;
-    if (!failed) {
-        fs::rename(temp, target, ec);
-        if (!ec) return "";
-    }
-    fs::remove(temp, ec);
-    return failed ? std::strerror(why) : "cannot replace the file";
+    if (fs::is_directory(fs::path(path), ec)) return "it is a folder";
+    SafeFile f;
+    if (safe_open(&f, path.c_str()) != 0) return std::strerror(errno);
+    std::fwrite(text.data(), 1, text.size(), f.stream);
+    // A short write shows in the stream's error flag, which the commit checks.
+    if (safe_commit(&f) != 0) return std::strerror(errno);
+    return "";
 }

@@ -156,3 +156,13 @@ void chooser_clear() {
     queued.clear();
     requests.clear();
 }
+
+QString choose_save_file(QWidget* owner, const QString& proposed, const QString& filter) {
+    requests.push_back({true, proposed, filter});
+    if (!queued.empty()) {
+        const QString path = queued.front();
+        queued.pop_front();
+        return path;
+    }
+    return QFileDialog::getSaveFileName(owner, QString(), proposed, filter);
+}

@@ -48,3 +48,9 @@ struct ChooserRequest {
 void chooser_queue_path(const QString& path);
 const std::vector<ChooserRequest>& chooser_requests();
 void chooser_clear();
+
+// Lets the user pick a file to write a picture or drawing to, proposing
+// `proposed`, with `filter`; replacing an existing file is asked by the
+// chooser. Returns the path, or "" when cancelled. Tests answer it through
+// chooser_queue_path like the other choosers, and it is recorded the same way.
+QString choose_save_file(QWidget* owner, const QString& proposed, const QString& filter);

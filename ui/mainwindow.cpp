@@ -17,12 +17,14 @@
 #include <QToolTip>
 
 #include "Simulation.h"
+#include "charts.h"
 #include "choosers.h"
 #include "crt.h"
 #include "gooey.h"
 #include "msgbox.h"
 #include "paint.h"
 #include "params.h"
+#include "yearly.h"
 
 namespace {
 
@@ -47,6 +49,7 @@ const MenuItem menu_items[] = {
     {"&Simulation", CMD_INPUT, "&Input/Review Source Data", QKeySequence::UnknownKey, nullptr},
     {nullptr, CMD_RUN, "&Run Single Simulation", QKeySequence::UnknownKey, "Ctrl+R"},
     {nullptr, CMD_SAVE_RESULTS, "&Save Results", QKeySequence::UnknownKey, nullptr},
+    {nullptr, CMD_CHARTS, "Show &Charts", QKeySequence::UnknownKey, nullptr},
     {"&Batch", CMD_BATCH_INPUT, "&Batch Source Information", QKeySequence::UnknownKey, nullptr},
     {nullptr, CMD_BATCH_RUN, "&Run Batch Simulation", QKeySequence::UnknownKey, "Ctrl+B"},
     {nullptr, CMD_SAVE_BATCH, "&Save Batch results", QKeySequence::UnknownKey, nullptr},
@@ -275,10 +278,12 @@ void MainWindow::command(int id) {
 
         case CMD_RUN: {
             int rc;
+            // The same run, with the figures of every year for the charts.
+            std::vector<YearFigures> years;
             crt_clear_error();
             {
                 BusyCursor busy;
-                rc = run_sims();
+                rc = run_sims_years(&years);
             }
             showLastFileError();
             if (rc != 0) {
@@ -286,6 +291,7 @@ void MainWindow::command(int id) {
                 break;
             }
             SimRun = 1;
+            charts_take_run(std::move(years));
             repaintResults();
             break;
         }
@@ -343,8 +349,16 @@ void MainWindow::command(int id) {
             }
             break;
 
+        case CMD_CHARTS:
+            charts_show(this);
+            break;
+
         default:
             tell(this, "Oops, unknown menu function!");
             break;
     }
+    // The charts follow the current single run: a batch run (even one that
+    // failed, having replaced the results) or anything that leaves no single
+    // run current clears them.
+    if (SimRun != 1 || id == CMD_BATCH_RUN) charts_clear();
 }

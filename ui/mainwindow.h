@@ -23,6 +23,7 @@ enum MenuCommand {
     CMD_BATCH_INPUT = 40010,   // "&Batch Source Information"
     CMD_BATCH_RUN = 40011,     // "&Run Batch Simulation"
     CMD_SAVE_BATCH = 40012,    // "&Save Batch results"
+    CMD_CHARTS = 40020,        // "Show &Charts"
 };
 
 // The name of the help document, looked for in the current directory and

@@ -1,0 +1,460 @@
+// charts_test.cpp: the charts window headless: its series against the core's
+// figures of the run, following the current single run through the main
+// window's commands, the tooltips, and the export of each view.
+#include "charts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
+#include <QClipboard>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <cstring>
+
+#include "Simulation.h"
+#include "choosers.h"
+#include "crt.h"
+#include "estate_buckets.h"
+#include "gooey.h"
+#include "mainwindow.h"
+#include "msgbox.h"
+#include "params.h"
+#include "util.h"
+#include "yearly.h"
+
+namespace {
+
+const char* const NoRun = "Run a single simulation to see charts";
+
+void reset_state() {
+    init_params();
+    SimRun = 0;
+    srcfile[0] = '\0';
+    std::memset(Perror, 0, sizeof Perror);
+    std::memset(Berror, 0, sizeof Berror);
+    msg_clear_shown();
+    chooser_clear();
+    crt_clear_error();
+    charts_clear();
+}
+
+QStringList shown_texts() {
+    QStringList texts;
+    for (const ShownMessage& m : msg_shown()) texts << m.text;
+    return texts;
+}
+
+template <class Series>
+Series* series_named(QChartView* view, const QString& name) {
+    for (QAbstractSeries* s : view->chart()->series())
+        if (s->name() == name) return qobject_cast<Series*>(s);
+    return nullptr;
+}
+
+QString amount(double v) {
+    char buf[16];
+    amount_text(buf, v);
+    return QString::fromLatin1(buf);
+}
+
+// A plan whose trials spread: random returns in three phases, spending in
+// all three categories, social security from 67.
+void varied_plan(float stash) {
+    params.start_amount = stash;
+    params.mkt_return_avg1 = 6.5f;
+    params.mkt_return_range1 = 14;
+    params.age_ror_phase2 = 75;
+    params.mkt_return_avg2 = 5;
+    params.mkt_return_range2 = 10;
+    params.age_ror_phase3 = 85;
+    params.mkt_return_avg3 = 4;
+    params.mkt_return_range3 = 6;
+    params.cat1_expense_amount_min = 18000;
+    params.cat1_expense_amount_max = 22000;
+    params.cat1_expense_inflation = 3;
+    params.cat2_expense_amount_min = 24000;
+    params.cat2_expense_amount_max = 32000;
+    params.cat2_expense_inflation = 2.5f;
+    params.cat3_expense_amount_min = 4000;
+    params.cat3_expense_amount_max = 16000;
+    params.cat3_expense_inflation = 3.5f;
+    params.soc_sec_age_start = 67;
+    params.soc_sec_amt = 30000;
+    params.soc_sec_inflation = 2;
+    params.soc_sec_use = true;
+}
+
+// The main window with its charts window open, as the user has it.
+struct Charted {
+    MainWindow main;
+    ChartsWindow* charts;
+    Charted() {
+        main.command(CMD_CHARTS);
+        charts = charts_window();
+    }
+};
+
+// The run the main window just made, again from the same generator state,
+// with its figures straight from the core.
+struct Reference {
+    std::vector<YearFigures> years;
+    EstateBuckets ends;
+};
+bool rerun(uint32_t before, Reference* ref) {
+    const uint32_t after = crt_rand_state();
+    crt_rand_set_state(before);
+    if (run_sims_years(&ref->years) != 0) return false;
+    if (crt_rand_state() != after) return false;
+    estate_buckets(results, num_results, summaries, params.histogram, &ref->ends);
+    return true;
+}
+
+}  // namespace
+
+class ChartsTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString start_dir_;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(dir_.isValid());
+        start_dir_ = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(dir_.path()));
+        msg_set_headless(true);
+    }
+    void cleanupTestCase() { QDir::setCurrent(start_dir_); }
+    void init() { reset_state(); }
+
+    // "Show &Charts" opens one window beside the main one, which stays usable.
+    void opens_from_the_menu() {
+        MainWindow w;
+        auto* action = w.findChild<QAction*>(QString::number(CMD_CHARTS));
+        QVERIFY(action);
+        QCOMPARE(action->text(), QString("Show &Charts"));
+        action->trigger();
+        ChartsWindow* charts = charts_window();
+        QVERIFY(charts);
+        QVERIFY(charts->isVisible());
+        QVERIFY(charts->isWindow());
+        QVERIFY(!charts->isModal());
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(charts->windowTitle(), QString("Kestrovanda Charts"));
+        QVERIFY(!charts->showsCharts());
+        auto* note = charts->findChild<QLabel*>("note");
+        QVERIFY(note && note->isVisible());
+        QCOMPARE(note->text(), QString(NoRun));
+        QVERIFY(msg_shown().empty());
+        charts->close();
+        w.command(CMD_CHARTS);
+        QCOMPARE(charts_window(), charts);
+        QVERIFY(charts->isVisible());
+    }
+
+    // Every point of every series is the core's figure of that year or
+    // bucket, unrounded, on plans that keep, lose and run out of money.
+    void series_hold_the_core_figures_data() {
+        QTest::addColumn<float>("stash");
+        QTest::addColumn<int>("trials");
+        QTest::addColumn<int>("end_age");
+        QTest::addColumn<bool>("histogram");
+        QTest::newRow("a stash of $100, 500 trials") << 100.0f << 500 << 95 << false;
+        QTest::newRow("a stash that lasts for most") << 1500000.0f << 1999 << 95 << false;
+        QTest::newRow("money running out, histogram on") << 700000.0f << 1000 << 100 << true;
+        QTest::newRow("one year, one trial") << 800000.0f << 1 << 65 << true;
+    }
+    void series_hold_the_core_figures() {
+        QFETCH(float, stash);
+        QFETCH(int, trials);
+        QFETCH(int, end_age);
+        QFETCH(bool, histogram);
+        Charted c;  // sets the parameters to their defaults first
+        varied_plan(stash);
+        params.num_sims = uint32_t(trials);
+        params.end_age = uint32_t(end_age);
+        params.histogram = histogram;
+        const uint32_t before = crt_rand_state();
+        c.main.command(CMD_RUN);
+        QCOMPARE(int(SimRun), 1);
+        QVERIFY(c.charts->showsCharts());
+        Reference ref;
+        QVERIFY(rerun(before, &ref));
+        const size_t n = ref.years.size();
+        QCOMPARE(n, size_t(end_age - 65 + 1));
+        // The last year is the run's end: its shares are the success counts.
+        for (int m = 0; m < 3; ++m) QCOMPARE(ref.years.back().above_zero[m], summaries[m].successes);
+
+        for (int m = 0; m < 3; ++m) {
+            QChartView* view = c.charts->estateChart(m);
+            QCOMPARE(view->chart()->title(), chart_mode_name(m));
+            auto* outer = series_named<QAreaSeries>(view, "5-95 % of trials");
+            auto* inner = series_named<QAreaSeries>(view, "25-75 % of trials");
+            auto* median = series_named<QLineSeries>(view, "Median");
+            QVERIFY(outer && inner && median);
+            const struct {
+                QLineSeries* line;
+                int quantile;
+            } lines[] = {{outer->lowerSeries(), 0},
+                         {inner->lowerSeries(), 2},
+                         {median, 3},
+                         {inner->upperSeries(), 4},
+                         {outer->upperSeries(), 6}};
+            for (const auto& l : lines) {
+                QCOMPARE(size_t(l.line->count()), n);
+                for (size_t i = 0; i < n; ++i) {
+                    QCOMPARE(l.line->at(int(i)).x(), double(ref.years[i].age));
+                    QCOMPARE(l.line->at(int(i)).y(), double(ref.years[i].quantile[m][l.quantile]));
+                }
+            }
+            auto* zero = series_named<QLineSeries>(view, "Zero");
+            QVERIFY(zero);
+            QCOMPARE(zero->count(), 2);
+            QCOMPARE(zero->at(0).y(), 0.0);
+
+            auto* left = series_named<QLineSeries>(c.charts->moneyLeftChart(), chart_mode_name(m));
+            QVERIFY(left);
+            QCOMPARE(size_t(left->count()), n);
+            for (size_t i = 0; i < n; ++i) {
+                QCOMPARE(left->at(int(i)).x(), double(ref.years[i].age));
+                QCOMPARE(left->at(int(i)).y(), double(ref.years[i].above_zero_percent[m]));
+            }
+
+            auto* ends = series_named<QAreaSeries>(c.charts->endEstatesChart(), chart_mode_name(m));
+            QVERIFY(ends);
+            QLineSeries* steps = ends->upperSeries();
+            QCOMPARE(uint32_t(steps->count()), 2 * ref.ends.count);
+            for (uint32_t b = 0; b < ref.ends.count; ++b) {
+                QCOMPARE(steps->at(int(2 * b)), QPointF(ref.ends.edges[b], ref.ends.trials[m][b]));
+                QCOMPARE(steps->at(int(2 * b + 1)), QPointF(ref.ends.edges[b + 1], ref.ends.trials[m][b]));
+            }
+        }
+        QCOMPARE(ref.ends.count == 100, histogram || ref.ends.count == 100);
+        QCOMPARE(ref.ends.report_range, histogram);
+
+        // The legends name the modes in words.
+        for (QChartView* view : {c.charts->moneyLeftChart(), c.charts->endEstatesChart()}) {
+            QStringList labels;
+            for (QLegendMarker* marker : view->chart()->legend()->markers())
+                if (marker->isVisible()) labels << marker->label();
+            QCOMPARE(labels, (QStringList{chart_mode_name(0), chart_mode_name(1), chart_mode_name(2)}));
+        }
+    }
+
+    // The window follows the current single run: each run refreshes it;
+    // a batch run, New, Open and the input form clear it; a failed run keeps
+    // the earlier run, which is still current.
+    void follows_the_current_single_run() {
+        Charted c;
+        auto median_start = [&](int mode) {
+            return series_named<QLineSeries>(c.charts->estateChart(mode), "Median")->at(0).y();
+        };
+        auto run = [&](float stash) {
+            varied_plan(stash);
+            c.main.command(CMD_RUN);
+            return c.charts->showsCharts() && chart_figures().current &&
+                   median_start(0) == double(chart_figures().years.front().quantile[0][3]);
+        };
+
+        QVERIFY(run(900000));
+        const double first = median_start(0);
+        QVERIFY(run(1800000));
+        QVERIFY(median_start(0) != first);  // refreshed, not a stale chart
+
+        c.main.command(CMD_BATCH_RUN);
+        QCOMPARE(int(SimRun), 2);
+        QVERIFY(!c.charts->showsCharts());
+        QCOMPARE(c.charts->note(), QString(NoRun));
+        QVERIFY(!chart_figures().current);
+
+        QVERIFY(run(900000));
+        c.main.command(CMD_NEW);
+        QVERIFY(!c.charts->showsCharts());
+
+        QVERIFY(run(900000));
+        chooser_queue_path(QString());  // Open, cancelled
+        c.main.command(CMD_OPEN);
+        QVERIFY(!c.charts->showsCharts());
+
+        QVERIFY(run(900000));
+        const QString plan = QDir(dir_.path()).filePath("plan.ini");
+        QVERIFY(save_params(QFile::encodeName(plan).constData()) == 0);
+        chooser_queue_path(plan);
+        c.main.command(CMD_OPEN);
+        QCOMPARE(QString(srcfile), plan);
+        QVERIFY(!c.charts->showsCharts());
+
+        QVERIFY(run(900000));
+        QTimer::singleShot(0, [] {
+            if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dlg->reject();
+        });
+        c.main.command(CMD_INPUT);
+        QVERIFY(!c.charts->showsCharts());
+
+        // A run that fails leaves the earlier one current, and its charts.
+        QVERIFY(run(900000));
+        const double kept = median_start(2);
+        params.num_sims = 0;
+        c.main.command(CMD_RUN);
+        QCOMPARE(int(SimRun), 1);
+        QVERIFY(c.charts->showsCharts());
+        QCOMPARE(median_start(2), kept);
+
+        // Saving the results sorts them in place; the charts stay as they were.
+        params.num_sims = 500;
+        QVERIFY(run(900000));
+        std::strcpy(srcfile, QFile::encodeName(plan).constData());
+        const EstateBuckets ends = chart_figures().ends;
+        QTimer::singleShot(0, [] {
+            if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dlg->reject();
+        });
+        c.main.command(CMD_SAVE_RESULTS);
+        QVERIFY(c.charts->showsCharts());
+        for (int m = 0; m < 3; ++m) QCOMPARE(chart_figures().ends.trials[m], ends.trials[m]);
+    }
+
+    // Hovering a series shows the figures of the year or bucket under the
+    // pointer, amounts as the program writes them.
+    void hovering_shows_the_values() {
+        Charted c;
+        varied_plan(1200000);
+        params.start_year = 2027;
+        params.start_age = 62;
+        c.main.command(CMD_RUN);
+        const ChartFigures& f = chart_figures();
+        const YearFigures& y = f.years[5];  // age 67
+
+        emit series_named<QLineSeries>(c.charts->estateChart(1), "Median")->hovered(QPointF(67.3, 0), true);
+        QString expected = "Age 67 (2032)\n" + chart_mode_name(1);
+        const char* const labels[NQUANT] = {"5 %", "10 %", "25 %", "Median", "75 %", "90 %", "95 %"};
+        for (int q = NQUANT - 1; q >= 0; --q) expected += QString("\n%1: %2").arg(labels[q], amount(y.quantile[1][q]));
+        QCOMPARE(c.charts->lastTip(), expected);
+
+        emit series_named<QLineSeries>(c.charts->moneyLeftChart(), chart_mode_name(0))
+            ->hovered(QPointF(66.6, 50), true);
+        expected = "Age 67 (2032)";
+        for (int m = 0; m < 3; ++m)
+            expected += QString("\n%1: %2 of 500 trials (%3 %)")
+                            .arg(chart_mode_name(m))
+                            .arg(y.above_zero[m])
+                            .arg(y.above_zero_percent[m]);
+        QCOMPARE(c.charts->lastTip(), expected);
+
+        const EstateBuckets& b = f.ends;
+        const uint32_t i = b.count / 2;
+        emit series_named<QAreaSeries>(c.charts->endEstatesChart(), chart_mode_name(2))
+            ->hovered(QPointF((b.edges[i] + b.edges[i + 1]) / 2, 1), true);
+        expected = amount(b.edges[i]) + " to " + amount(b.edges[i + 1]);
+        for (int m = 0; m < 3; ++m) expected += QString("\n%1: %2 trials").arg(chart_mode_name(m)).arg(b.trials[m][i]);
+        QCOMPARE(c.charts->lastTip(), expected);
+    }
+
+    void amounts_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << "$0";
+        QTest::newRow("cents are cut") << 1234567.99 << "$1,234,567";
+        QTest::newRow("below zero") << -24000.0 << "-$24,000";
+        QTest::newRow("largest 32-bit") << 2147483647.0 << "$2,147,483,647";
+        QTest::newRow("beyond 32 bits") << 3.0e9 << "$3,000,000,000";
+        QTest::newRow("beyond 32 bits, below zero") << -5.0e10 << "-$50,000,000,000";
+    }
+    void amounts() {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(chart_amount(value), text);
+    }
+
+    // Each view saves as a PNG and an SVG that read back, and copies to the
+    // clipboard; the file is chosen through the chooser, next to the plan.
+    void export_each_view_data() {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("estate, side by side") << 0 << int(ChartsWindow::AllModes) << "estate-by-age";
+        QTest::newRow("estate, mode 1") << 0 << 1 << "estate-by-age";
+        QTest::newRow("money left") << 1 << 0 << "money-left";
+        QTest::newRow("end estates") << 2 << 0 << "end-estates";
+    }
+    void export_each_view() {
+        QFETCH(int, view);
+        QFETCH(int, mode);
+        QFETCH(QString, name);
+        std::strcpy(srcfile, QFile::encodeName(QDir(dir_.path()).filePath("plan.ini")).constData());
+        Charted c;
+        c.main.command(CMD_RUN);
+        c.charts->resize(900, 560);
+        QVERIFY(QTest::qWaitForWindowExposed(c.charts));
+        c.charts->setView(view);
+        c.charts->setEstateMode(mode);
+        const QPixmap shown = c.charts->picture(view);
+        QVERIFY(!shown.isNull());
+
+        const QString png = QDir(dir_.path()).filePath(name + "-test.png");
+        const QString svg = QDir(dir_.path()).filePath(name + "-test.svg");
+        QFile::remove(png);
+        QFile::remove(svg);
+        chooser_queue_path(png);
+        c.charts->findChild<QPushButton*>("png")->click();
+        chooser_queue_path(svg);
+        c.charts->findChild<QPushButton*>("svg")->click();
+        QVERIFY2(msg_shown().empty(), qPrintable(shown_texts().join("|")));
+        QCOMPARE(chooser_requests().size(), size_t(2));
+        QCOMPARE(chooser_requests()[0].proposed, QDir(dir_.path()).filePath(name + ".png"));
+        QCOMPARE(chooser_requests()[0].filter, QString("PNG pictures (*.png)"));
+        QCOMPARE(chooser_requests()[1].proposed, QDir(dir_.path()).filePath(name + ".svg"));
+
+        QImage image;
+        QVERIFY(image.load(png, "PNG"));
+        QCOMPARE(image.size(), shown.size());
+        QSvgRenderer drawing(svg);
+        QVERIFY(drawing.isValid());
+        QCOMPARE(drawing.viewBox().size(), shown.size() / shown.devicePixelRatio());
+
+        c.charts->findChild<QPushButton*>("copy")->click();
+        QCOMPARE(QGuiApplication::clipboard()->image().size(), shown.size());
+    }
+
+    // A cancelled choice writes nothing; a file that cannot be written is
+    // named with the reason, and an earlier file of that name stays whole.
+    void export_cancelled_or_failing() {
+        Charted c;
+        c.main.command(CMD_RUN);
+        chooser_queue_path(QString());
+        c.charts->findChild<QPushButton*>("png")->click();
+        QVERIFY(msg_shown().empty());
+
+        const QString missing = QDir(dir_.path()).filePath("no-such-folder/chart.png");
+        chooser_queue_path(missing);
+        c.charts->findChild<QPushButton*>("png")->click();
+        QCOMPARE(msg_shown().size(), size_t(1));
+        QVERIFY(msg_shown()[0].text.startsWith("The chart could not be saved to \"" +
+                                               QDir::toNativeSeparators(missing) + "\".\n"));
+        QCOMPARE(msg_shown()[0].caption, QString(MainWinName));
+        QVERIFY(!QFile::exists(missing));
+
+        // A folder in the file's place cannot be replaced.
+        const QString folder = QDir(dir_.path()).filePath("taken.svg");
+        QVERIFY(QDir().mkpath(folder));
+        chooser_queue_path(folder);
+        c.charts->findChild<QPushButton*>("svg")->click();
+        QCOMPARE(msg_shown().size(), size_t(2));
+        QVERIFY(QFileInfo(folder).isDir());
+    }
+};
+
+QTEST_MAIN(ChartsTest)
+#include "charts_test.moc"

@@ -1,0 +1,106 @@
+// charts.h: the charts window of the desktop program: the estates of the
+// current single run by age, the share of trials with money left at each
+// age, and the spread of the end estates, each for the three spending modes;
+// and the figures of that run, which the program keeps for it.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <cstdint>
+#include <vector>
+
+#include "estate_buckets.h"
+#include "yearly.h"
+
+class QChartView;
+class QComboBox;
+class QLineSeries;
+class QStackedWidget;
+class QTabWidget;
+
+// The figures of the current single run, as the core gave them: kept from a
+// successful single run until the next batch run, New, Open or form that
+// makes no single run current.
+struct ChartFigures {
+    bool current = false;            // a single run is current
+    uint32_t trials = 0;             // its number of trials
+    std::vector<YearFigures> years;  // its per-year figures
+    EstateBuckets ends;              // its end estates in buckets
+};
+const ChartFigures& chart_figures();
+
+// After a successful single run: keeps `years` and counts the end estates of
+// `results` (the summary report's buckets when the plan's histogram is on).
+// Every charts window shows them at once.
+void charts_take_run(std::vector<YearFigures> years);
+// No single run is current any more: the figures go, the window says so.
+void charts_clear();
+// Opens the charts window, or raises it when it is open already. It belongs
+// to `owner` (the main window) and closes with it.
+void charts_show(QWidget* owner);
+// The charts window, when one is open (tests).
+class ChartsWindow* charts_window();
+
+// A mode as the legends name it, in words as well as its number.
+QString chart_mode_name(int mode);
+// A money amount as the charts show it: $1,234,567, truncated toward zero.
+QString chart_amount(double amount);
+
+// A figure file is chosen through the chooser wrapper of choosers.h.
+class ChartsWindow : public QWidget {
+    Q_OBJECT
+public:
+    enum View { EstateView = 0, MoneyLeftView = 1, EndEstatesView = 2 };
+    // In the estate view: a mode 0, 1 or 2, or the three side by side.
+    static constexpr int AllModes = 3;
+
+    explicit ChartsWindow(QWidget* parent = nullptr);
+
+    // Shows chart_figures(): the three views, or the note that no single
+    // run is current.
+    void refresh();
+    bool showsCharts() const;
+    QString note() const;
+
+    void setView(int view);
+    int view() const;
+    void setEstateMode(int choice);
+    QChartView* estateChart(int mode) const { return estate_[mode]; }
+    QChartView* moneyLeftChart() const { return money_left_; }
+    QChartView* endEstatesChart() const { return ends_; }
+
+    // The view as a picture, and the same written as PNG or SVG (whole or
+    // not at all; false with a message box when it cannot be written).
+    QPixmap picture(int view) const;
+    bool savePng(int view, const QString& path);
+    bool saveSvg(int view, const QString& path);
+
+    // The text of the last tooltip shown by hovering a series.
+    QString lastTip() const { return last_tip_; }
+    // What a hover at x shows in a view (age for the first two, amount for the third).
+    QString tipAt(int view, double x, int mode = AllModes) const;
+
+public slots:
+    void savePngChosen();
+    void saveSvgChosen();
+    void copyView();
+
+private:
+    QWidget* viewWidget(int view) const;
+    void showTip(int view, const QPointF& point, bool state, int mode);
+    void buildEstate(int mode, double low, double high);
+    void buildMoneyLeft();
+    void buildEnds();
+    void setChart(QChartView* view, class QChart* chart);
+    QString proposedName(int view, const char* suffix) const;
+
+    QStackedWidget* stack_;
+    QTabWidget* tabs_;
+    QComboBox* mode_choice_;
+    QWidget* estate_row_;
+    QChartView* estate_[3];
+    QChartView* money_left_;
+    QChartView* ends_;
+    QString last_tip_;
+};

@@ -5,7 +5,9 @@
 # mode 1 (OUTPUT-tooltip.png); then opens each input form once and saves a
 # picture of it beside the first (OUTPUT-save-results.png,
 # OUTPUT-data-input.png, OUTPUT-batch-variations.png); last, runs the batch and
-# saves the grid (OUTPUT-batch-grid.png).
+# saves the grid (OUTPUT-batch-grid.png). While the single run is current it
+# also saves the three views of the charts window (OUTPUT-charts-estate.png,
+# OUTPUT-charts-money-left.png, OUTPUT-charts-end-estates.png).
 # Usage: scripts/screenshot.sh [OUTPUT.png] [PLAN.ini]
 #   (defaults: build/screenshot.png and examples/couple-62.ini)
 set -euo pipefail
@@ -61,6 +63,19 @@ timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -wr" bash -c '
     xdotool key Tab space; sleep 0.5
   }
   form "alt+s s" "Save Results" save-results
+
+  # The charts window, one picture per view (its tabs by their mnemonics),
+  # before a form makes the single run no longer current.
+  xdotool windowfocus --sync "$main"; sleep 0.3
+  xdotool key alt+s; sleep 0.3; xdotool key c                 # Simulation > Show Charts
+  charts=$(xdotool search --sync --onlyvisible --name "^Kestrovanda Charts$" | head -1); sleep 0.5
+  for view in "alt+e estate" "alt+m money-left" "alt+n end-estates"; do
+    xdotool windowfocus --sync "$charts"; sleep 0.3
+    xdotool key ${view% *}; sleep 1
+    eval "$(xdotool getwindowgeometry --shell "$charts")"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "${KV_OUT%.png}-charts-${view#* }.png"
+  done
+  xdotool key Escape; sleep 0.3
   form "alt+s i" "Data Input" data-input
   form "alt+b b" "Batch variations" batch-variations
 
@@ -70,4 +85,4 @@ timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -wr" bash -c '
   eval "$(xdotool getwindowgeometry --shell "$main")"
   import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "${KV_OUT%.png}-batch-grid.png"
 '
-echo "Saved $out and ${out%.png}-{tooltip,save-results,data-input,batch-variations,batch-grid}.png"
+echo "Saved $out and ${out%.png}-{tooltip,save-results,data-input,batch-variations,batch-grid,charts-estate,charts-money-left,charts-end-estates}.png"

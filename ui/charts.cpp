@@ -69,17 +69,23 @@ double nice_step(double x) {
     return w;
 }
 
-// An amount axis over [low, high] with labels at round amounts.
-QCategoryAxis* amount_axis(double low, double high, const QString& title) {
+// An amount axis over [low, high] with labels at round amounts: widened to
+// the round amounts around it, or, with `exact`, over [low, high] itself
+// with the round amounts inside it.
+QCategoryAxis* amount_axis(double low, double high, const QString& title, bool exact = false) {
     if (!(high > low)) high = low + 1;
     const double step = nice_step((high - low) / 6);
-    const double first = std::floor(low / step) * step, last = std::ceil(high / step) * step;
+    double first = std::floor(low / step) * step, last = std::ceil(high / step) * step;
     auto* axis = new QCategoryAxis;
     axis->setTitleText(title);
     axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    axis->setStartValue(first);
+    if (exact) {
+        if (first < low) first += step;
+        if (last > high) last -= step;
+    }
+    axis->setStartValue(exact ? low : first);
     for (double v = first; v <= last + step / 2; v += step) axis->append(chart_amount(v), v);
-    axis->setRange(first, last);
+    axis->setRange(exact ? low : first, exact ? high : last);
     return axis;
 }
 
@@ -98,8 +104,10 @@ void add_age_axes(QChart* chart, const std::vector<YearFigures>& years, const QL
         axis->setLabelFormat("%.0f");
         axis->setTickType(QValueAxis::TicksDynamic);
         axis->setTickAnchor(0);
-        axis->setTickInterval(age1 - age0 >= 10 ? 5 : 1);
     }
+    // Five-year steps of age; ten of the calendar, whose labels are wider.
+    ages->setTickInterval(age1 - age0 >= 10 ? 5 : 1);
+    calendar->setTickInterval(age1 - age0 >= 20 ? 10 : age1 - age0 >= 10 ? 5 : 1);
     ages->setRange(age0 - pad, age1 + pad);
     calendar->setRange(year0 - pad, year0 + (age1 - age0) + pad);
     chart->addAxis(ages, Qt::AlignBottom);
@@ -119,6 +127,19 @@ void add_age_axes(QChart* chart, const std::vector<YearFigures>& years, const QL
     along->attachAxis(calendar);
     along->attachAxis(vertical);
     for (QLegendMarker* marker : chart->legend()->markers(along)) marker->setVisible(false);
+}
+
+// A title broken into lines of about 40 characters, so that three charts
+// side by side show it whole.
+QString wrapped(const QString& text) {
+    QStringList lines;
+    for (const QString& word : text.split(' ')) {
+        if (!lines.isEmpty() && lines.last().size() + 1 + word.size() <= 40)
+            lines.last() += ' ' + word;
+        else
+            lines << word;
+    }
+    return lines.join("<br>");
 }
 
 QChart* new_chart(const QString& title) {
@@ -298,7 +319,7 @@ void ChartsWindow::refresh() {
 }
 
 void ChartsWindow::buildEstate(int mode, double low, double high) {
-    QChart* chart = new_chart(chart_mode_name(mode));
+    QChart* chart = new_chart(wrapped(chart_mode_name(mode)));
     // The lines the bands lie between: 5, 25, 75 and 95 %; the median on top.
     const int band_quantile[4] = {0, 2, 4, 6};
     QLineSeries* edge[4];
@@ -309,9 +330,9 @@ void ChartsWindow::buildEstate(int mode, double low, double high) {
         median->append(y.age, y.quantile[mode][3]);
     }
     auto* outer = new QAreaSeries(edge[3], edge[0]);
-    outer->setName("5-95 % of trials");
+    outer->setName("5-95 %");
     auto* inner = new QAreaSeries(edge[2], edge[1]);
-    inner->setName("25-75 % of trials");
+    inner->setName("25-75 %");
     for (int i = 0; i < 4; ++i) edge[i]->setParent(i == 0 || i == 3 ? outer : inner);
     outer->setColor(with_alpha(ModeColour[mode], 60));
     inner->setColor(with_alpha(ModeColour[mode], 120));
@@ -387,8 +408,7 @@ void ChartsWindow::buildEnds() {
                 [this](const QPointF& p, bool on) { showTip(EndEstatesView, p, on, AllModes); });
     }
     QCategoryAxis* amounts =
-        b.count ? amount_axis(b.edges.front(), b.edges.back(), "End estate") : amount_axis(0, 1, "End estate");
-    if (b.count) amounts->setRange(b.edges.front(), b.edges.back());
+        b.count ? amount_axis(b.edges.front(), b.edges.back(), "End estate", true) : amount_axis(0, 1, "End estate");
     auto* trials = new QValueAxis;
     trials->setTitleText("Trials");
     trials->setRange(0, std::max<uint32_t>(most, 1));

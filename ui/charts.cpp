@@ -446,11 +446,15 @@ QString ChartsWindow::tipAt(int view, double x, int mode) const {
                         .arg(y.above_zero_percent[m]);
         return text;
     }
-    text += "\n" + chart_mode_name(mode);
-    for (int q = NQUANT - 1; q >= 0; --q) {
-        const QString label =
-            year_quantile_percent[q] == 50 ? QString("Median") : QString("%1 %").arg(year_quantile_percent[q]);
-        text += QString("\n%1: %2").arg(label, chart_amount(y.quantile[mode][q]));
+    // One mode's seven figures, or each mode's in turn.
+    for (int m = 0; m < 3; ++m) {
+        if (mode >= 0 && mode < 3 && m != mode) continue;
+        text += "\n" + chart_mode_name(m);
+        for (int q = NQUANT - 1; q >= 0; --q) {
+            const QString label =
+                year_quantile_percent[q] == 50 ? QString("Median") : QString("%1 %").arg(year_quantile_percent[q]);
+            text += QString("\n%1: %2").arg(label, chart_amount(y.quantile[m][q]));
+        }
     }
     return text;
 }

@@ -78,7 +78,8 @@ public:
 
     // The text of the last tooltip shown by hovering a series.
     QString lastTip() const { return last_tip_; }
-    // What a hover at x shows in a view (age for the first two, amount for the third).
+    // What a hover at x shows in a view (age for the first two, amount for
+    // the third); in the estate view the figures of `mode`, or of all three.
     QString tipAt(int view, double x, int mode = AllModes) const;
 
 public slots:

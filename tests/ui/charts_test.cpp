@@ -342,6 +342,10 @@ private slots:
         const char* const labels[NQUANT] = {"5 %", "10 %", "25 %", "Median", "75 %", "90 %", "95 %"};
         for (int q = NQUANT - 1; q >= 0; --q) expected += QString("\n%1: %2").arg(labels[q], amount(y.quantile[1][q]));
         QCOMPARE(c.charts->lastTip(), expected);
+        // Asked for no one mode, the estate view lists each mode's figures.
+        const QString all = c.charts->tipAt(ChartsWindow::EstateView, 67, ChartsWindow::AllModes);
+        QVERIFY(all.contains(expected.section('\n', 1)));
+        QCOMPARE(all.count("Median: "), 3);
 
         emit series_named<QLineSeries>(c.charts->moneyLeftChart(), chart_mode_name(0))
             ->hovered(QPointF(66.6, 50), true);

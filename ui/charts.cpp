@@ -20,6 +20,7 @@
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -236,6 +237,7 @@ ChartsWindow::ChartsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
         estate_[m] = new QChartView(new QChart);
         estate_[m]->setObjectName(QString("estate%1").arg(m));
         estate_[m]->setRenderHint(QPainter::Antialiasing);
+        estate_[m]->viewport()->installEventFilter(this);
         views->addWidget(estate_[m]);
     }
     auto* estate_layout = new QVBoxLayout(estate_page);
@@ -246,10 +248,12 @@ ChartsWindow::ChartsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     money_left_ = new QChartView(new QChart);
     money_left_->setObjectName("money-left");
     money_left_->setRenderHint(QPainter::Antialiasing);
+    money_left_->viewport()->installEventFilter(this);
     tabs_->addTab(money_left_, "&Money left at each age");
     ends_ = new QChartView(new QChart);
     ends_->setObjectName("end-estates");
     ends_->setRenderHint(QPainter::Antialiasing);
+    ends_->viewport()->installEventFilter(this);
     tabs_->addTab(ends_, "E&nd estates");
 
     auto* buttons = new QHBoxLayout;
@@ -290,6 +294,7 @@ int ChartsWindow::view() const { return tabs_->currentIndex(); }
 void ChartsWindow::setEstateMode(int choice) { mode_choice_->setCurrentIndex(choice); }
 
 void ChartsWindow::setChart(QChartView* view, QChart* chart) {
+    if (hover_.view == view) hover_ = Hover();
     QChart* old = view->chart();
     view->setChart(chart);
     delete old;
@@ -350,13 +355,10 @@ void ChartsWindow::buildEstate(int mode, double low, double high) {
     for (QAbstractSeries* s : std::initializer_list<QAbstractSeries*>{outer, inner, median, zero}) chart->addSeries(s);
     add_age_axes(chart, figures.years, {outer, inner, median, zero}, amount_axis(low, high, "Estate"));
 
-    connect(outer, &QAreaSeries::hovered, this,
-            [this, mode](const QPointF& p, bool on) { showTip(EstateView, p, on, mode); });
-    connect(inner, &QAreaSeries::hovered, this,
-            [this, mode](const QPointF& p, bool on) { showTip(EstateView, p, on, mode); });
-    connect(median, &QLineSeries::hovered, this,
-            [this, mode](const QPointF& p, bool on) { showTip(EstateView, p, on, mode); });
     setChart(estate_[mode], chart);
+    follow(outer, estate_[mode], EstateView, mode);
+    follow(inner, estate_[mode], EstateView, mode);
+    follow(median, estate_[mode], EstateView, mode);
 }
 
 void ChartsWindow::buildMoneyLeft() {
@@ -369,8 +371,6 @@ void ChartsWindow::buildMoneyLeft() {
         for (const YearFigures& y : figures.years) line->append(y.age, y.above_zero_percent[m]);
         chart->addSeries(line);
         lines << line;
-        connect(line, &QLineSeries::hovered, this,
-                [this](const QPointF& p, bool on) { showTip(MoneyLeftView, p, on, AllModes); });
     }
     auto* percent = new QValueAxis;
     percent->setTitleText("Trials with money left");
@@ -379,6 +379,7 @@ void ChartsWindow::buildMoneyLeft() {
     percent->setLabelFormat("%.0f %%");
     add_age_axes(chart, figures.years, lines, percent);
     setChart(money_left_, chart);
+    for (QAbstractSeries* line : lines) follow(static_cast<QLineSeries*>(line), money_left_, MoneyLeftView, AllModes);
 }
 
 void ChartsWindow::buildEnds() {
@@ -404,8 +405,6 @@ void ChartsWindow::buildEnds() {
         area->setBorderColor(ModeColour[m]);
         chart->addSeries(area);
         areas << area;
-        connect(area, &QAreaSeries::hovered, this,
-                [this](const QPointF& p, bool on) { showTip(EndEstatesView, p, on, AllModes); });
     }
     QCategoryAxis* amounts =
         b.count ? amount_axis(b.edges.front(), b.edges.back(), "End estate", true) : amount_axis(0, 1, "End estate");
@@ -421,6 +420,7 @@ void ChartsWindow::buildEnds() {
         a->attachAxis(trials);
     }
     setChart(ends_, chart);
+    for (QAreaSeries* area : areas) follow(area, ends_, EndEstatesView, AllModes);
 }
 
 QString ChartsWindow::tipAt(int view, double x, int mode) const {
@@ -459,13 +459,35 @@ QString ChartsWindow::tipAt(int view, double x, int mode) const {
     return text;
 }
 
-void ChartsWindow::showTip(int view, const QPointF& point, bool state, int mode) {
-    if (!state) {
-        QToolTip::hideText();
-        return;
-    }
-    last_tip_ = tipAt(view, point.x(), mode);
+template <class Series>
+void ChartsWindow::follow(Series* series, QChartView* view, int kind, int mode) {
+    connect(series, &Series::hovered, this, [=, this](const QPointF& point, bool on) {
+        if (!on) {
+            if (hover_.series == series) {
+                hover_ = Hover();
+                QToolTip::hideText();
+            }
+            return;
+        }
+        hover_ = Hover{series, view, kind, mode};
+        showTip(point.x());
+    });
+}
+
+void ChartsWindow::showTip(double x) {
+    last_tip_ = tipAt(hover_.kind, x, hover_.mode);
     QToolTip::showText(QCursor::pos(), last_tip_, this);
+}
+
+// A series says only when the pointer comes and goes; while it stays on
+// one, the tooltip follows the pointer to the year or bucket below it.
+bool ChartsWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseMove && hover_.series && hover_.view && watched == hover_.view->viewport()) {
+        QChart* chart = hover_.view->chart();
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        showTip(chart->mapToValue(chart->mapFromScene(hover_.view->mapToScene(at)), hover_.series).x());
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* ChartsWindow::viewWidget(int view) const {

@@ -4,6 +4,8 @@
 // and the figures of that run, which the program keeps for it.
 #pragma once
 
+#include <QAbstractSeries>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -89,7 +91,17 @@ public slots:
 
 private:
     QWidget* viewWidget(int view) const;
-    void showTip(int view, const QPointF& point, bool state, int mode);
+    // The series under the pointer, and what its tooltip shows.
+    struct Hover {
+        QPointer<QAbstractSeries> series;
+        QChartView* view = nullptr;
+        int kind = EstateView;
+        int mode = AllModes;
+    };
+    template <class Series>
+    void follow(Series* series, QChartView* view, int kind, int mode);
+    void showTip(double x);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void buildEstate(int mode, double low, double high);
     void buildMoneyLeft();
     void buildEnds();
@@ -104,4 +116,5 @@ private:
     QChartView* money_left_;
     QChartView* ends_;
     QString last_tip_;
+    Hover hover_;
 };

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineSeries>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
@@ -342,6 +343,26 @@ private slots:
         const char* const labels[NQUANT] = {"5 %", "10 %", "25 %", "Median", "75 %", "90 %", "95 %"};
         for (int q = NQUANT - 1; q >= 0; --q) expected += QString("\n%1: %2").arg(labels[q], amount(y.quantile[1][q]));
         QCOMPARE(c.charts->lastTip(), expected);
+        // While the pointer stays on the series, the tip follows it along.
+        c.charts->resize(900, 560);
+        c.charts->setView(ChartsWindow::EstateView);
+        QVERIFY(QTest::qWaitForWindowExposed(c.charts));
+        auto move_to_age = [&](int age) {
+            QChartView* view = c.charts->estateChart(1);
+            QAbstractSeries* median = series_named<QLineSeries>(view, "Median");
+            const QPointF at = view->chart()->mapToPosition(QPointF(age, 0), median);
+            const QPoint local = view->mapFromScene(view->chart()->mapToScene(at));
+            QMouseEvent move(QEvent::MouseMove, local, view->viewport()->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &move);
+        };
+        move_to_age(80);
+        QVERIFY2(c.charts->lastTip().startsWith("Age 80 (2045)\n" + chart_mode_name(1)),
+                 qPrintable(c.charts->lastTip()));
+        emit series_named<QLineSeries>(c.charts->estateChart(1), "Median")->hovered(QPointF(80, 0), false);
+        move_to_age(90);  // no longer on the series: the tip stays as it was
+        QVERIFY(c.charts->lastTip().startsWith("Age 80 (2045)"));
+
         // Asked for no one mode, the estate view lists each mode's figures.
         const QString all = c.charts->tipAt(ChartsWindow::EstateView, 67, ChartsWindow::AllModes);
         QVERIFY(all.contains(expected.section('\n', 1)));

@@ -25,6 +25,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QSvgGenerator>
 #include <QTabWidget>
@@ -282,6 +283,10 @@ ChartsWindow::ChartsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(stack_);
     connect(mode_choice_, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
+    // Escape puts the window away, as it does a dialog; so does the
+    // desktop's key for closing a window.
+    for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(QKeySequence::Close)})
+        new QShortcut(key, this, this, &QWidget::close);
     refresh();
 }
 

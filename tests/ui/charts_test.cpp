@@ -164,6 +164,14 @@ private slots:
         w.command(CMD_CHARTS);
         QCOMPARE(charts_window(), charts);
         QVERIFY(charts->isVisible());
+        // Escape puts it away; the command brings the same window back.
+        charts->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(charts));
+        QTest::keyClick(charts, Qt::Key_Escape);
+        QVERIFY(!charts->isVisible());
+        w.command(CMD_CHARTS);
+        QCOMPARE(charts_window(), charts);
+        QVERIFY(charts->isVisible());
     }
 
     // Every point of every series is the core's figure of that year or

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -16,7 +17,9 @@
 #include "Simulation.h"
 #include "crt.h"
 #include "params.h"
+#include "progress.h"
 #include "reports.h"
+#include "solve.h"
 #include "yearly.h"
 
 #if defined(__GLIBC__)
@@ -106,6 +109,75 @@ void BM_RunSims(benchmark::State& st) {
     report_rate(st, trials);
 }
 BENCHMARK(BM_RunSims)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The cost of the progress reports and the stop checks: the same run with a
+// callback that counts the reports, against one without (arg 1 / arg 0). The
+// checks of the stop flag are made in both.
+void count_reports(double, void* calls) { ++*static_cast<long*>(calls); }
+
+void BM_RunSimsProgress(benchmark::State& st) {
+    typical_plan(100000);
+    crt_rand_reset();
+    long calls = 0;
+    sims_set_progress(st.range(0) ? count_reports : nullptr, &calls);
+    for (auto _ : st) {
+        if (run_sims() != 0 || !sims_last_run_fast()) st.SkipWithError("not the fast run");
+        benchmark::DoNotOptimize(summaries);
+    }
+    sims_set_progress(nullptr, nullptr);
+    report_rate(st, 100000);
+    st.counters["reports/run"] = double(calls) / double(st.iterations());
+}
+BENCHMARK(BM_RunSimsProgress)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Both in one benchmark, alternating, so that the load of the machine falls
+// on both alike: the time with reports over the time without, in wall-clock
+// time and in the processor time of all threads (which other work on the
+// machine disturbs less).
+void BM_ProgressCost(benchmark::State& st) {
+    typical_plan(100000);
+    long calls = 0;
+    double with_s = 0, without_s = 0, with_cpu = 0, without_cpu = 0;
+    for (auto _ : st) {
+        for (int round = 0; round < 10; ++round) {
+            for (bool with : {false, true}) {
+                crt_rand_reset();
+                sims_set_progress(with ? count_reports : nullptr, &calls);
+                const std::clock_t c0 = std::clock();
+                const auto t0 = std::chrono::steady_clock::now();
+                if (run_sims() != 0) st.SkipWithError("run failed");
+                const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                const double cpu = double(std::clock() - c0) / CLOCKS_PER_SEC;
+                (with ? with_s : without_s) += wall;
+                (with ? with_cpu : without_cpu) += cpu;
+            }
+        }
+    }
+    sims_set_progress(nullptr, nullptr);
+    st.counters["with_over_without"] = with_s / without_s;
+    st.counters["cpu_with_over_without"] = with_cpu / without_cpu;
+}
+BENCHMARK(BM_ProgressCost)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// A solve of all three modes of a plan of 10^5 trials of 31 years, for each
+// quantity (arg: 0 stash, 1 spending, 2 horizon) at 90 %.
+void BM_Solve(benchmark::State& st) {
+    typical_plan(100000);
+    crt_rand_reset();
+    SolveResult r;
+    double cpu = 0;
+    for (auto _ : st) {
+        const std::clock_t c0 = std::clock();
+        if (solve(SolveFor(st.range(0)), 900, SOLVE_ALL_MODES, &r) != 0) st.SkipWithError("solve failed");
+        cpu += double(std::clock() - c0) / CLOCKS_PER_SEC;
+        benchmark::DoNotOptimize(r);
+    }
+    st.counters["probes"] = r.probes;
+    // The processor time of all threads: on an idle machine of two cores the
+    // solve takes about half of it.
+    st.counters["cpu_s_all_threads"] = cpu / double(st.iterations());
+}
+BENCHMARK(BM_Solve)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The year-by-year run that a run log takes.
 void BM_RunSimsReference(benchmark::State& st) {

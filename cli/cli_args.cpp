@@ -17,13 +17,14 @@ struct Words {
     std::string repeat;
     std::string summary, histogram_file, years;
     bool detail = false, histogram = false, save = false, force = false, json = false;
+    std::string solve_for, target, mode;
 };
 
 // Every option of every command, to tell an option of another command from
 // one that does not exist.
-const char* const ALL_OPTIONS[] = {"--repeat", "--save",      "--summary",   "--histogram-file",
-                                   "--detail", "--no-detail", "--histogram", "--no-histogram",
-                                   "--force",  "--years",     "--json"};
+const char* const ALL_OPTIONS[] = {
+    "--repeat",       "--save",  "--summary", "--histogram-file", "--detail", "--no-detail", "--histogram",
+    "--no-histogram", "--force", "--years",   "--json",           "--for",    "--target",    "--mode"};
 
 // The option and flag sets the commands share. A value option given twice
 // keeps the last value, as a flag and its opposite do.
@@ -109,6 +110,28 @@ std::string extra_message(const CLI::App& cmd, const std::string& word) {
     return "unknown option '" + word + "'";
 }
 
+// The options of "solve", checked.
+std::string solve_options(const CLI::App& solve, const Words& w, CliOptions& o) {
+    if (!solve.count("--for")) return "'solve' needs --for stash, spending or horizon";
+    const std::pair<const char*, SolveFor> quantities[] = {
+        {"stash", SOLVE_STASH}, {"spending", SOLVE_SPENDING}, {"horizon", SOLVE_HORIZON}};
+    bool known = false;
+    for (const auto& [name, what] : quantities)
+        if (w.solve_for == name) o.solve_for = what, known = true;
+    if (!known) return "--for needs stash, spending or horizon, not '" + w.solve_for + "'";
+    if (solve.count("--target") &&
+        (w.target.find('\0') != std::string::npos || !solve_parse_target(w.target.c_str(), &o.target_tenths)))
+        return "--target needs a rate above 0 and at most 100, whole or with one decimal (90, 87.5), not '" + w.target +
+               "'";
+    if (solve.count("--mode")) {
+        if (w.mode.size() != 1 || w.mode[0] < '0' || w.mode[0] > '2')
+            return "--mode needs 0, 1 or 2, not '" + w.mode + "'";
+        o.solve_modes = 1u << (w.mode[0] - '0');
+    }
+    o.json = w.json;
+    return "";
+}
+
 }  // namespace
 
 std::string parse_args(const std::vector<std::string>& args, CliOptions& o) {
@@ -143,8 +166,17 @@ std::string parse_args(const std::vector<std::string>& args, CliOptions& o) {
     CLI::App* new_plan = add_command(app, "new", w);
     CLI::App* save = add_command(app, "save", w);
     add_force(*save, w);
-    const std::pair<CLI::App*, CliCommand> commands[] = {
-        {run, CliCommand::run}, {batch, CliCommand::batch}, {new_plan, CliCommand::new_plan}, {save, CliCommand::save}};
+    CLI::App* solve = add_command(app, "solve", w);
+    add_value_option(*solve, "--for", w.solve_for);
+    add_value_option(*solve, "--target", w.target);
+    add_value_option(*solve, "--mode", w.mode);
+    solve->add_flag("--json", w.json);
+    add_force(*solve, w);
+    const std::pair<CLI::App*, CliCommand> commands[] = {{run, CliCommand::run},
+                                                         {batch, CliCommand::batch},
+                                                         {new_plan, CliCommand::new_plan},
+                                                         {save, CliCommand::save},
+                                                         {solve, CliCommand::solve}};
 
     // The first word names the command.
     const std::string& name = args[0];
@@ -192,6 +224,9 @@ std::string parse_args(const std::vector<std::string>& args, CliOptions& o) {
     o.save_reports = w.save;
     o.force = w.force;
     o.json = w.json;
+    if (o.command == CliCommand::solve) {
+        if (std::string error = solve_options(*solve, w, o); !error.empty()) return error;
+    }
     if ((o.summary_file || o.histogram_file || o.detail || o.histogram) && !o.save_reports)
         return "the report options (--summary, --histogram-file, --detail, --histogram) need --save";
 
@@ -217,6 +252,8 @@ const char* usage_text() {
            "                      [--json]\n"
            "  kestrovanda-cli new PLAN\n"
            "  kestrovanda-cli save PLAN OUT [--force]\n"
+           "  kestrovanda-cli solve PLAN --for stash|spending|horizon [--target RATE] [--mode M] [--json]\n"
+           "                      [--force]\n"
            "  kestrovanda-cli --help | --version\n";
 }
 
@@ -231,6 +268,12 @@ const char* help_text() {
            "                and print each cell: its number (from 1), label, and the success rates of modes 0, 1, 2.\n"
            "  new PLAN      Write a parameter file holding the defaults; an existing file is kept.\n"
            "  save PLAN OUT Read PLAN and write it to OUT in the program's own layout.\n"
+           "  solve PLAN    Find, for each spending mode, how far PLAN can be pushed and still succeed in\n"
+           "                the target share of its trials: the least stash (in steps of $100), the\n"
+           "                largest spending factor (in thousandths, applied to every expense amount)\n"
+           "                or the latest end age (up to 120). Prints one line per mode: the value, its\n"
+           "                successes and rate, and the rate one step beyond (a stash $100 smaller, a\n"
+           "                factor 0.001 larger, an end age a year later). Writes no file.\n"
            "\n"
            "Options:\n"
            "  --repeat N            run: the number of runs (default 1)\n"
@@ -241,6 +284,11 @@ const char* help_text() {
            "  --detail, --no-detail with --save: list every trial in the summary report, or not\n"
            "  --histogram, --no-histogram\n"
            "                        with --save: write the histogram section and file, or not\n"
+           "  --for QUANTITY        solve: stash, spending or horizon\n"
+           "  --target RATE         solve: the success rate to reach in percent, whole or with one\n"
+           "                        decimal (default 90)\n"
+           "  --mode M              solve: only spending mode M (0, 1 or 2)\n"
+           "  --json                solve: print one JSON document instead of the lines\n"
            "  --force               go on although PLAN holds values in error\n"
            "  --years FILE          run: write the figures of every simulated year of the (last) run to\n"
            "                        FILE as CSV: year,age,mode,above_zero,above_zero_percent,p5,p10,p25,\n"
@@ -252,10 +300,13 @@ const char* help_text() {
            "  --help, --version\n"
            "\n"
            "The run log Debug.txt (when PLAN sets logs or debug) and Batch.txt go to the current folder.\n"
+           "Long work shows its progress on standard error when that is a terminal. Ctrl-C stops it with\n"
+           "exit status 130: no report is written and Batch.txt stays as it was.\n"
            "\n"
            "Exit status: 0 done; 1 a result or parameter file cannot be written; 2 usage error, or PLAN\n"
            "cannot be read or holds a malformed line, or 'new' would replace a file; 3 PLAN holds values\n"
-           "in error (without --force); 4 the simulation failed.\n"
+           "in error (without --force); 4 the simulation failed, or PLAN cannot be solved; 130 stopped by\n"
+           "Ctrl-C.\n"
            "\n";
 }
 

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-enum class CliCommand { run, batch, new_plan, save, help, version };
+#include "solve.h"
+
+enum class CliCommand { run, batch, new_plan, save, solve, help, version };
 
 struct CliOptions {
     CliCommand command = CliCommand::help;
@@ -22,6 +24,11 @@ struct CliOptions {
     std::optional<std::string> histogram_file;
     std::optional<bool> detail;
     std::optional<bool> histogram;
+    // "solve": the quantity (--for), the target rate in tenths of a percent
+    // (--target, 900 unless given) and the modes as bits (--mode m: only bit m).
+    SolveFor solve_for = SOLVE_STASH;
+    uint32_t target_tenths = 900;
+    unsigned solve_modes = SOLVE_ALL_MODES;
 };
 
 // Parses the arguments after the program name. Returns "" and fills `options`

@@ -1,7 +1,9 @@
 // cli_lines.cpp: the lines kestrovanda-cli prints.
 #include "cli_lines.h"
 
+#include <cmath>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "params.h"
 
@@ -80,4 +82,111 @@ std::vector<std::string> flagged_keys() {
     for (int k = 1; k < NBERROR; ++k)
         if (Berror[k]) keys.push_back(BERROR_KEYS[k]);
     return keys;
+}
+
+std::string money_text(double amount) {
+    if (!(std::fabs(amount) < 9.2e18)) return "**********";
+    const int64_t whole = int64_t(amount);  // truncated toward zero
+    uint64_t magnitude = whole < 0 ? uint64_t(0) - uint64_t(whole) : uint64_t(whole);
+    std::string digits;
+    for (int n = 0; n == 0 || magnitude != 0; ++n) {
+        if (n > 0 && n % 3 == 0) digits.insert(digits.begin(), ',');
+        digits.insert(digits.begin(), char('0' + magnitude % 10));
+        magnitude /= 10;
+    }
+    return (whole < 0 ? "-$" : "$") + digits;
+}
+
+std::string tenths_text(uint32_t tenths) {
+    char text[32];
+    if (tenths % 10 == 0)
+        std::snprintf(text, sizeof text, "%u%%", unsigned(tenths / 10));
+    else
+        std::snprintf(text, sizeof text, "%u.%u%%", unsigned(tenths / 10), unsigned(tenths % 10));
+    return text;
+}
+
+namespace {
+
+// A rate in tenths of a percent, truncated, always with its decimal: "89.9%".
+std::string rate_text(uint32_t successes, uint32_t trials) {
+    const uint64_t tenths = trials == 0 ? 0 : uint64_t(successes) * 1000u / trials;
+    char text[32];
+    std::snprintf(text, sizeof text, "%u.%u%%", unsigned(tenths / 10), unsigned(tenths % 10));
+    return text;
+}
+
+// The spending factor k / 1000: "0.935".
+std::string factor_text(int64_t k) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld.%03lld", (long long)(k / 1000), (long long)(k % 1000));
+    return text;
+}
+
+// A value of the solved quantity as the line names it.
+std::string value_text(SolveFor what, int64_t value) {
+    switch (what) {
+        case SOLVE_STASH:
+            return money_text(double(value));
+        case SOLVE_SPENDING:
+            return factor_text(value);
+        case SOLVE_HORIZON:
+            break;
+    }
+    return std::to_string(value);
+}
+
+const char* quantity_name(SolveFor what) {
+    return what == SOLVE_STASH ? "stash" : what == SOLVE_SPENDING ? "spending" : "horizon";
+}
+
+}  // namespace
+
+std::string solve_line(int mode, const SolveResult& r) {
+    const SolveAnswer& a = r.mode[mode];
+    const SolveFor what = r.what;
+    const std::string spending =
+        what == SOLVE_SPENDING ? " (first-year full spending " + money_text(a.full_spending) + ")" : "";
+    const std::string gives = " gives " + std::to_string(a.successes) + " of " + std::to_string(r.trials) +
+                              " successes (" + rate_text(a.successes, r.trials) + ")";
+    std::string line = "Mode " + std::to_string(mode) + ": ";
+    if (!a.reached) {
+        const char* best = what == SOLVE_STASH      ? "the largest stash tried, "
+                           : what == SOLVE_SPENDING ? "the least spending tried, factor "
+                                                    : "the earliest end age, ";
+        return line + tenths_text(r.target_tenths) + " is out of reach: " + best + value_text(what, a.value) +
+               spending + "," + gives + "\n";
+    }
+    const char* name = what == SOLVE_STASH ? "stash " : what == SOLVE_SPENDING ? "spending factor " : "end age ";
+    line += name + value_text(what, a.value) + spending + gives;
+    if (a.has_beyond)
+        line += "; " + value_text(what, a.beyond) + " gives " + rate_text(a.beyond_successes, r.trials);
+    else
+        line += "; the search range ends there";
+    if (!a.monotone) line += " (the rates near it do not fall steadily)";
+    return line + "\n";
+}
+
+std::string solve_json(const SolveResult& r) {
+    nlohmann::ordered_json doc;
+    doc["for"] = quantity_name(r.what);
+    if (r.target_tenths % 10 == 0)
+        doc["target"] = r.target_tenths / 10;
+    else
+        doc["target"] = r.target_tenths / 10.0;
+    doc["trials"] = r.trials;
+    doc["modes"] = nlohmann::ordered_json::array();
+    for (int m = 0; m < 3; ++m) {
+        const SolveAnswer& a = r.mode[m];
+        if (!a.asked) continue;
+        nlohmann::ordered_json one;
+        one["mode"] = m;
+        one["value"] = a.reached ? nlohmann::ordered_json(a.value) : nlohmann::ordered_json(nullptr);
+        one["successes"] = a.successes;
+        one["beyond"] = a.has_beyond ? nlohmann::ordered_json(a.beyond) : nlohmann::ordered_json(nullptr);
+        one["beyond_successes"] =
+            a.has_beyond ? nlohmann::ordered_json(a.beyond_successes) : nlohmann::ordered_json(nullptr);
+        doc["modes"].push_back(one);
+    }
+    return doc.dump() + "\n";
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Simulation.h"
+#include "solve.h"
 
 // "Mode %d: %5d of %5d successes for %3d%% success rate.\n", as the main
 // window shows a single run; the rate is the engine's success_percent, which
@@ -16,6 +17,27 @@ std::string mode_line(int mode, uint32_t successes, uint32_t num_sims);
 // "<number> <label><rate 0><rate 1><rate 2>\n", each rate as "%4d"; cells are
 // numbered from 1 (batch_results[0] is cell 1).
 std::string cell_line(int index, const BatchCell& cell);
+
+// A whole amount of money of any size a solve reports: "$1,234,500",
+// "-$1,000" (a double is truncated toward zero; one beyond the 64-bit range
+// shows as ten asterisks).
+std::string money_text(double amount);
+
+// A target or rate in tenths of a percent: "90%", "87.5%".
+std::string tenths_text(uint32_t tenths);
+
+// One mode's answer of a solve, as a line: the value, its successes and rate
+// (in tenths of a percent, truncated), and the rate one step beyond; or the
+// best value of the range and what it reaches when the target is out of reach.
+std::string solve_line(int mode, const SolveResult& r);
+
+// The whole solve as one JSON document and a line end: {"for", "target",
+// "trials", "modes": [{"mode", "value", "successes", "beyond",
+// "beyond_successes"}, ...]} with the modes asked for; value is the stash, the
+// whole k of the factor k / 1000, or the end age, null when the target is out
+// of reach (successes then being the best value's); beyond and
+// beyond_successes are null where there is no step beyond.
+std::string solve_json(const SolveResult& r);
 
 // The parameter file keys whose Perror (1..35) or Berror (1..10) flag is set,
 // in the order of the file.

@@ -2,6 +2,8 @@
 // way the desktop program's commands do: open a plan, run it or its batch,
 // save the results next to the plan, write a plan in the program's layout.
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +11,11 @@
 #include <string>
 #include <system_error>
 #include <vector>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "Simulation.h"
 #include "cli_args.h"
@@ -18,7 +25,9 @@
 #include "crt.h"
 #include "ini.h"
 #include "params.h"
+#include "progress.h"
 #include "reports.h"
+#include "solve.h"
 #include "yearly.h"
 
 namespace fs = std::filesystem;
@@ -27,10 +36,63 @@ namespace {
 
 // Exit statuses other tools rely on.
 constexpr int EXIT_OK = 0;
-constexpr int EXIT_WRITE = 1;   // a result or parameter file cannot be written
-constexpr int EXIT_USAGE = 2;   // usage error, unreadable or malformed plan, "new" over a file
-constexpr int EXIT_VALUES = 3;  // the plan holds values in error
-constexpr int EXIT_RUN = 4;     // the simulation failed
+constexpr int EXIT_WRITE = 1;      // a result or parameter file cannot be written
+constexpr int EXIT_USAGE = 2;      // usage error, unreadable or malformed plan, "new" over a file
+constexpr int EXIT_VALUES = 3;     // the plan holds values in error
+constexpr int EXIT_RUN = 4;        // the simulation failed
+constexpr int EXIT_STOPPED = 130;  // stopped by Ctrl-C (128 + SIGINT, as shells report it)
+
+// Ctrl-C asks the work under way to stop; the work then leaves every record
+// and file as it was. The engine's request is one lock-free atomic store, safe
+// in a signal handler.
+extern "C" void on_interrupt(int) { sims_request_stop(); }
+
+// The progress bar on standard error: only when that is a terminal, only
+// after the work has gone on for a second, redrawn at most four times a second,
+// and wiped when the work ends, so that no output changes.
+struct ProgressBar {
+    const char* label;
+    std::chrono::steady_clock::time_point start, last;
+    bool shown = false;
+    double base = 0, scale = 1;  // the part of the whole that the current run covers
+};
+
+bool stderr_is_terminal() {
+#ifdef _WIN32
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(fileno(stderr)) != 0;
+#endif
+}
+
+void draw_bar(double fraction, void* context) {
+    ProgressBar* bar = static_cast<ProgressBar*>(context);
+    const auto now = std::chrono::steady_clock::now();
+    if (now - bar->start < std::chrono::seconds(1)) return;
+    if (bar->shown && now - bar->last < std::chrono::milliseconds(250)) return;
+    const double whole = bar->base + fraction * bar->scale;
+    const int percent = int(whole * 100);
+    const int filled = int(whole * 30);
+    std::fprintf(stderr, "\r%s [%.*s%*s] %3d%%", bar->label, filled, "##############################", 30 - filled, "",
+                 percent);
+    std::fflush(stderr);
+    bar->shown = true;
+    bar->last = now;
+}
+
+// Starts the bar for a piece of work when standard error is a terminal.
+void start_bar(ProgressBar* bar, const char* label) {
+    bar->label = label;
+    bar->start = std::chrono::steady_clock::now();
+    bar->shown = false;
+    if (stderr_is_terminal()) sims_set_progress(draw_bar, bar);
+}
+
+void end_bar(ProgressBar* bar) {
+    sims_set_progress(nullptr, nullptr);
+    if (bar->shown) std::fprintf(stderr, "\r%*s\r", int(std::strlen(bar->label)) + 38, "");
+    bar->shown = false;
+}
 
 // A message of our own on standard error, after whatever standard output holds.
 void say(const char* format, ...) {
@@ -47,6 +109,12 @@ void say(const char* format, ...) {
 void say_fixed(const char* text) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", text);
+}
+
+// Ctrl-C came: what was left undone.
+int stopped(const char* what) {
+    say("stopped by Ctrl-C; %s", what);
+    return EXIT_STOPPED;
 }
 
 // The path as a file chooser hands it: absolute, with the platform's separator,
@@ -88,6 +156,7 @@ int open_plan(const std::string& path, bool force, bool quiet = false) {
     init_params();
     errno = 0;
     const unsigned char rc = read_params(path.c_str(), quiet ? 1 : 0);
+    std::fflush(stdout);  // the line shows before long work
     const int why = errno;
     switch (rc) {
         case 0:
@@ -148,18 +217,32 @@ int command_run(const CliOptions& o) {
     if (int rc = open_plan(plan, o.force, o.json); rc != EXIT_OK) return rc;
     Json runs = Json::array();
     std::vector<YearFigures> years;
+    ProgressBar bar;
+    start_bar(&bar, "Running");
     for (uint32_t i = 0; i < o.repeat; ++i) {
-        if ((o.years_file ? run_sims_years(&years) : run_sims()) != 0) {
+        bar.base = double(i) / o.repeat;
+        bar.scale = 1.0 / o.repeat;
+        const int rc = o.years_file ? run_sims_years(&years) : run_sims();
+        if (rc == 2) {
+            end_bar(&bar);
+            return stopped(o.save_reports ? "no report was written" : "the run was not finished");
+        }
+        if (rc != 0) {
+            end_bar(&bar);
             say_fixed("Simulation Errors!");
             say("run %u of \"%s\" failed; the reason is above", unsigned(i + 1), plan.c_str());
             return EXIT_RUN;
         }
+        if (bar.shown) end_bar(&bar), start_bar(&bar, "Running");  // the lines go where the bar was
         if (o.json)
             runs.push_back(run_json(o.years_file ? &years : nullptr));
         else
             for (int m = 0; m < 3; ++m)
                 std::fputs(mode_line(m, summaries[m].successes, params.num_sims).c_str(), stdout);
+        std::fflush(stdout);
     }
+    end_bar(&bar);
+    if (sims_stop_requested()) return stopped("no report was written");
     if (o.json) {
         const Json doc = {{"command", "run"}, {"plan", plan}, {"runs", runs}};
         std::fputs((doc.dump(2) + "\n").c_str(), stdout);
@@ -182,7 +265,12 @@ int command_batch(const CliOptions& o) {
     if (!chooser_path(o.plan, plan)) return EXIT_USAGE;
     if (int rc = open_plan(plan, o.force, o.json); rc != EXIT_OK) return rc;
     crt_clear_error();
-    if (run_batch() != 0) {
+    ProgressBar bar;
+    start_bar(&bar, "Batch");
+    const int rc = run_batch();
+    end_bar(&bar);
+    if (rc == 2) return stopped("Batch.txt and the reports are as they were");
+    if (rc != 0) {
         say_fixed("Batch Run Simulation Errors!");
         say("the batch of \"%s\" failed; the reason is above", plan.c_str());
         return EXIT_RUN;
@@ -197,12 +285,40 @@ int command_batch(const CliOptions& o) {
     } else {
         for (int i = 0; i < cells && i < NBATCH; ++i) std::fputs(cell_line(i + 1, batch_results[i]).c_str(), stdout);
     }
+    if (sims_stop_requested()) return stopped("no report was written");
     int status = o.save_reports ? save_reports(o, plan) : EXIT_OK;
     if (list_failed) {
         say("the list of variations Batch.txt could not be written in the current folder");
         status = EXIT_WRITE;
     }
     return status;
+}
+
+int command_solve(const CliOptions& o) {
+    std::string plan;
+    if (!chooser_path(o.plan, plan)) return EXIT_USAGE;
+    // With --json, standard output holds the document and nothing else.
+    if (int rc = open_plan(plan, o.force, o.json); rc != EXIT_OK) return rc;
+    ProgressBar bar;
+    start_bar(&bar, "Solving");
+    SolveResult r;
+    const int rc = solve(o.solve_for, o.target_tenths, o.solve_modes, &r);
+    end_bar(&bar);
+    if (rc == 2) return stopped("nothing was solved");
+    if (rc != 0) {
+        say("cannot solve \"%s\"; the reason is above", plan.c_str());
+        return EXIT_RUN;
+    }
+    if (o.json) {
+        std::fputs(solve_json(r).c_str(), stdout);
+        for (int m = 0; m < 3; ++m)
+            if (r.mode[m].asked && r.mode[m].reached && !r.mode[m].monotone)
+                say("mode %d: the rates near the answer do not fall steadily", m);
+    } else {
+        for (int m = 0; m < 3; ++m)
+            if (r.mode[m].asked) std::fputs(solve_line(m, r).c_str(), stdout);
+    }
+    return EXIT_OK;
 }
 
 int command_new(const CliOptions& o) {
@@ -249,6 +365,8 @@ int dispatch(const CliOptions& o) {
             return command_new(o);
         case CliCommand::save:
             return command_save(o);
+        case CliCommand::solve:
+            return command_solve(o);
     }
     return EXIT_USAGE;
 }
@@ -256,6 +374,7 @@ int dispatch(const CliOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::signal(SIGINT, on_interrupt);
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     CliOptions options;
     const std::string error = parse_args(args, options);

@@ -2,12 +2,14 @@
 // log around it, and the choice between the fast and the year-by-year way.
 #include "Simulation.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
 
 #include "crt.h"
 #include "modes.h"
+#include "progress.h"
 #include "sim_internal.h"
 #include "yearly_collect.h"
 
@@ -20,6 +22,11 @@ namespace {
 
 uint64_t memory_limit = 0;   // tests only: 0 means no limit
 bool last_run_fast = false;  // whether the last completed run took the fast path
+
+// Trial-years between two looks at the stop flag on the year-by-year way;
+// fewer when every year writes a line to the run log.
+constexpr uint64_t PLAIN_CHUNK_YEARS = 65536;
+constexpr uint64_t LOGGED_CHUNK_YEARS = 4096;
 
 // ---------------------------------------------------------------- the run
 
@@ -54,21 +61,26 @@ void finish_summaries(ModeSummary out[3], const Totals* tot, uint32_t n) {
     for (int m = 0; m < 3; ++m) out[m].avg = float(double(tot->sum[m]) / double(n));
 }
 
-// Sizes `results` to n elements. On failure the block keeps its earlier size
-// and contents.
-bool size_results(uint32_t n) {
+}  // namespace
+
+bool size_block(RunBlock* block, uint32_t n) {
     // n is at most 2^32 - 1 and an element is 16 bytes: the size in bytes is
     // formed in 64 bits and checked against what this process can address.
     const uint64_t bytes = uint64_t(n) * sizeof(SimResult);
     if (bytes > uint64_t(SIZE_MAX)) return false;
     if (memory_limit != 0 && bytes > memory_limit) return false;
-    void* p = std::realloc(results, size_t(bytes));
+    if (block->data && block->capacity >= n) return true;
+    // The block's contents are not wanted: a fresh block, the old one freed.
+    void* p = std::malloc(bytes == 0 ? 1 : size_t(bytes));
     if (!p) return false;
-    results = static_cast<SimResult*>(p);
+    std::free(block->data);
+    block->data = static_cast<SimResult*>(p);
+    block->capacity = n;
     return true;
 }
 
-int run(bool fast_allowed, YearCollector* collector) {
+int run_into(bool fast_allowed, RunBlock* block, ModeSummary summary[3], bool* fast, YearCollector* collector) {
+    if (sims_stop_requested()) return 2;
     const uint32_t n = params.num_sims;
     if (n == 0) {
         // Nothing to average or rate: refused, the previous outcome stays.
@@ -89,7 +101,7 @@ int run(bool fast_allowed, YearCollector* collector) {
             return 1;
         }
     }
-    if (!size_results(n)) {
+    if (!size_block(block, n)) {
         crt_error("Simulation error: not enough memory for the results of every trial");
         if (logging) {
             std::fprintf(flog, "Malloc Error!\n");
@@ -99,47 +111,110 @@ int run(bool fast_allowed, YearCollector* collector) {
         return 1;
     }
 
+    SimResult* out_results = block->data;
+    const uint32_t first_state = crt_rand_state();
     ModeSummary out[3] = {};
     Totals tot;
     clear_summaries(out, &tot);
+    FastOutcome how = FAST_DECLINED;
     bool figures_lost = false;
     if (collector != nullptr) {
-        // The same trials in the collector's rounds, then whatever replays it needs.
-        const uint32_t first_state = crt_rand_state();
-        last_run_fast = fast_allowed && !logging && fast_trials_years(n, *collector, &figures_lost);
-        if (!last_run_fast) trials_years(n, *collector, &figures_lost);
+        // The same trials in the collector's rounds, then whatever replays it
+        // needs. They fill `results`, which points at the block meanwhile.
+        SimResult* const kept = results;
+        results = out_results;
+        const bool fast_way = fast_allowed && !logging && fast_trials_years(n, *collector, &figures_lost);
+        if (!fast_way) trials_years(n, *collector, &figures_lost);
         try {
             if (!figures_lost) replays_years(n, first_state, *collector);
         } catch (const std::bad_alloc&) {
             figures_lost = true;
         }
-        for (uint32_t t = 0; t < n; ++t) add_trial(out, &tot, t, results[t].estate);
-    } else if ((last_run_fast = fast_allowed && !logging && fast_trials(n))) {
+        results = kept;
+        for (uint32_t t = 0; t < n; ++t) add_trial(out, &tot, t, out_results[t].estate);
+        how = fast_way ? FAST_DONE : FAST_DECLINED;
+    } else if (fast_allowed && !logging) {
+        how = fast_trials(params, n, out_results);
+    }
+    bool cancelled = how == FAST_CANCELLED;
+    if (collector != nullptr) {
+        // The figures' trials have run and moved the generator on.
+    } else if (how == FAST_DONE) {
         // The summaries in trial order, as the trials would have given them.
-        for (uint32_t t = 0; t < n; ++t) add_trial(out, &tot, t, results[t].estate);
-    } else {
-        for (uint32_t t = 0; t < n; ++t) {
-            float estates[3];
-            float avg_ror;
-            run_sim(estates, &avg_ror);
-            results[t].avg_ror = avg_ror;
-            for (int m = 0; m < 3; ++m) results[t].estate[m] = estates[m];
-            add_trial(out, &tot, t, estates);
+        for (uint32_t t = 0; t < n; ++t) add_trial(out, &tot, t, out_results[t].estate);
+        crt_rand_skip(uint64_t(n) * plan_years(params));
+    } else if (how == FAST_DECLINED) {
+        // Chunks of about the fast path's size, with a look at the stop flag
+        // before each.
+        const uint64_t years = std::max<uint64_t>(plan_years(params), 1);
+        const uint64_t chunk_years = logging ? LOGGED_CHUNK_YEARS : PLAIN_CHUNK_YEARS;
+        const uint32_t chunk = uint32_t(std::max<uint64_t>(chunk_years / years, 1));
+        for (uint32_t t = 0; t < n && !cancelled;) {
+            if (sims_stop_requested()) {
+                cancelled = true;
+                break;
+            }
+            const uint32_t end = n - t > chunk ? t + chunk : n;
+            for (; t < end; ++t) {
+                float estates[3];
+                float avg_ror;
+                run_sim(estates, &avg_ror);
+                out_results[t].avg_ror = avg_ror;
+                for (int m = 0; m < 3; ++m) out_results[t].estate[m] = estates[m];
+                add_trial(out, &tot, t, estates);
+            }
+            progress_report(double(t) / double(n));
         }
     }
+    // A request that came after the last chunk still keeps the outcome out.
+    if (!cancelled && sims_stop_requested()) cancelled = true;
+    if (cancelled) {
+        crt_rand_set_state(first_state);
+        if (logging) {
+            std::fprintf(flog, "%s", RUN_CANCELLED_LINE);
+            std::fclose(flog);
+            flog = nullptr;
+        }
+        return 2;
+    }
     finish_summaries(out, &tot, n);
-    for (int m = 0; m < 3; ++m) summaries[m] = out[m];
-    num_results = n;
-
+    for (int m = 0; m < 3; ++m) summary[m] = out[m];
+    if (fast) *fast = how == FAST_DONE;
     if (logging) {
         std::fclose(flog);
         flog = nullptr;
     }
-    if (figures_lost) {
+    return figures_lost ? 3 : 0;
+}
+
+void keep_run(RunBlock* block, const ModeSummary summary[3], uint32_t n, bool fast) {
+    std::free(results);
+    results = block->data;
+    num_results = n;
+    for (int m = 0; m < 3; ++m) summaries[m] = summary[m];
+    block->data = nullptr;
+    block->capacity = 0;
+    last_run_fast = fast;
+}
+
+namespace {
+
+int run(bool fast_allowed, YearCollector* collector) {
+    if (sims_stop_requested()) return 2;
+    progress_begin();
+    RunBlock block = {nullptr, 0};
+    ModeSummary summary[3];
+    bool fast = false;
+    int rc = run_into(fast_allowed, &block, summary, &fast, collector);
+    if (rc == 0 || rc == 3) keep_run(&block, summary, params.num_sims, fast);
+    if (rc == 3) {
+        // The run is kept; only its figures of every year are lost.
         crt_error("Simulation error: not enough memory for the figures of every year");
-        return 1;
+        rc = 1;
     }
-    return 0;
+    std::free(block.data);
+    progress_end(rc == 0);
+    return rc;
 }
 
 }  // namespace

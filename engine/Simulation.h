@@ -60,11 +60,17 @@ void yearly_post(YearState* state);
 
 // Runs num_sims trials of `params`, filling `results` and `summaries`, and
 // writes "Debug.txt" in the current directory when logs or debug is set.
-// Returns 0 when the run completed; 1 when num_sims is 0, end_age is below
-// start_age (no year to simulate), the run log could not be created or the
-// results array could not be sized; each says why on standard error (kept by
-// crt_last_error()). After a 1, `results`, `num_results`, `summaries` and the
-// random generator are as the previous run left them.
+// Returns
+//   0 when the run completed;
+//   1 when num_sims is 0, end_age is below start_age (no year to simulate),
+//     the run log could not be created or the results array could not be
+//     sized; each says why on standard error (kept by crt_last_error());
+//   2 when it was cancelled (sims_request_stop, progress.h).
+// After a 1 or a 2, `results`, `num_results`, `summaries` and the generator
+// are exactly as before the run; a cancelled run's log ends with the line
+// "Run cancelled.". The trials play into a block of their own that replaces
+// `results` when the run completes, so at its peak a run holds both.
+// Reports its progress through the callback of progress.h.
 int run_sims();
 
 // The same run taken year by year through run_sim, as run_sims always does
@@ -99,11 +105,18 @@ bool sims_last_run_fast();
 void sims_allow_wide_vectors(bool allow);
 
 // Runs every cell of the batch grid, writing "Batch.txt" in the current
-// directory, and restores `params`. Returns 0 when every cell's run succeeded,
-// 1 when at least one failed. A cell retires up to two years later than the
-// plan with the same end_age, so a plan near its end can fail in its later
-// rows only; a failed cell shows the rates of the last run that completed.
+// directory, and restores `params`. Returns
+//   0 when every cell's run succeeded;
+//   1 when at least one failed (its cell shows the rates of the last run that
+//     completed). A cell retires up to two years later than the plan with the
+//     same end_age, so a plan near its end can fail in its later rows only;
+//   2 when it was cancelled: `params`, `batch_results`, `nbatchc`, `nbatchs`,
+//     `results`, `num_results`, `summaries`, the generator and Batch.txt are
+//     exactly as before (a run log that was being written ends with the line
+//     "Run cancelled.").
 // Batch.txt replaces an earlier one only once it is whole; one that cannot be
 // created or written is reported ("Batch file error:" through crt_perror, the
 // earlier file left as it was) but does not stop the grid.
+// Reports its progress through the callback of progress.h, the cells taking
+// equal parts.
 int run_batch();

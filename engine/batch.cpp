@@ -1,14 +1,26 @@
 // batch.cpp: the batch run over variations of the plan (retiring earlier or
 // later, another inflation rate, with and without social security), its grid
 // and "Batch.txt".
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
 
 #include "Simulation.h"
 #include "crt.h"
+#include "progress.h"
 #include "safe_write.h"
+#include "sim_internal.h"
 
 BatchCell batch_results[NBATCH];
 unsigned char nbatchc = 1;
@@ -32,11 +44,19 @@ void shift_amounts(float* min, float* max, float inflation, int years) {
 }  // namespace
 
 int run_batch() {
-    // The list replaces an earlier Batch.txt only once it is whole; the grid
-    // does not depend on it.
+    if (sims_stop_requested()) return 2;
+    progress_begin();
+    // The list replaces an earlier Batch.txt only once it is whole, and a
+    // cancelled batch leaves the old list; the grid does not depend on it.
     SafeFile list;
     if (safe_open(&list, "Batch.txt") != 0) crt_perror("Batch file error:");
     FILE* out = list.stream;
+
+    // What a cancelled batch puts back.
+    BatchCell grid_before[NBATCH];
+    std::memcpy(grid_before, batch_results, sizeof batch_results);
+    const unsigned char nbatchc_before = nbatchc, nbatchs_before = nbatchs;
+    const uint32_t generator_before = crt_rand_state();
 
     for (BatchCell& c : batch_results) c.success_rate[0] = c.success_rate[1] = c.success_rate[2] = 0;
 
@@ -45,12 +65,23 @@ int run_batch() {
     nbatchs = BatchDat.BothSSIs ? 2 : 1;
     const float stash[5] = {BatchDat.Batch_Stash0, BatchDat.Batch_Stash1, BatchDat.Batch_Stash2, BatchDat.Batch_Stash3,
                             BatchDat.Batch_Stash4};
+    const int cells = 5 * nbatchc * nbatchs;
 
-    bool failed = false;
+    // Each cell plays into a block of its own; the last completed cell's
+    // block becomes `results` when the batch ends. Until then the rates of a
+    // failed cell come from the last run that completed: an earlier cell's,
+    // or the one before the batch.
+    RunBlock last = {nullptr, 0}, spare = {nullptr, 0};
+    ModeSummary last_summary[3];
+    std::memcpy(last_summary, summaries, sizeof last_summary);
+    uint32_t last_trials = num_results;
+    bool last_fast = false, any_completed = false;
+
+    bool failed = false, cancelled = false;
     int cell = 0;
-    for (int r = 0; r < 5; ++r) {
-        for (int k = 0; k < nbatchc; ++k) {
-            for (int s = 0; s < nbatchs; ++s) {
+    for (int r = 0; r < 5 && !cancelled; ++r) {
+        for (int k = 0; k < nbatchc && !cancelled; ++k) {
+            for (int s = 0; s < nbatchs && !cancelled; ++s) {
                 params = base;
                 if (k == 1) {
                     if (BatchDat.UseAltCPI1) params.cat1_expense_inflation = BatchDat.AltCPI;
@@ -79,13 +110,30 @@ int run_batch() {
                                  double(params.cat2_expense_amount_min), double(params.cat2_expense_amount_max),
                                  double(params.cat3_expense_amount_min), double(params.cat3_expense_amount_max));
 
-                if (run_sims() != 0) failed = true;
+                const ProgressSpan outer = progress_narrow(double(cell) / cells, double(cell + 1) / cells);
+                ModeSummary summary[3];
+                bool fast = false;
+                const int rc = run_into(true, &spare, summary, &fast);
+                progress_restore(outer);
+                if (rc == 2) {
+                    cancelled = true;
+                    break;
+                }
+                if (rc == 0) {
+                    std::swap(last, spare);
+                    std::memcpy(last_summary, summary, sizeof last_summary);
+                    last_trials = params.num_sims;
+                    last_fast = fast;
+                    any_completed = true;
+                } else {
+                    failed = true;
+                }
 
-                // The rates come from the run that left `summaries`: this
-                // cell's, or after a failed cell the last completed run, whose
-                // trial count is num_results (none yet: 0 %).
+                // The rates come from the run that completed last: this
+                // cell's, or after a failed cell the one before it, whose
+                // trial count is kept beside it (none yet: 0 %).
                 BatchCell& c = batch_results[cell];
-                for (int m = 0; m < 3; ++m) c.success_rate[m] = success_percent(summaries[m].successes, num_results);
+                for (int m = 0; m < 3; ++m) c.success_rate[m] = success_percent(last_summary[m].successes, last_trials);
                 const size_t len = strnlen(label, sizeof c.label - 1);
                 std::memcpy(c.label, label, len);
                 c.label[len] = '\0';
@@ -94,6 +142,23 @@ int run_batch() {
         }
     }
     params = base;
+    // A request that came after the last cell still keeps the outcome out.
+    if (!cancelled && sims_stop_requested()) cancelled = true;
+    if (cancelled) {
+        std::memcpy(batch_results, grid_before, sizeof batch_results);
+        nbatchc = nbatchc_before;
+        nbatchs = nbatchs_before;
+        crt_rand_set_state(generator_before);
+        if (out) safe_discard(&list);
+        std::free(last.data);
+        std::free(spare.data);
+        progress_end(false);
+        return 2;
+    }
+    if (any_completed) keep_run(&last, last_summary, last_trials, last_fast);
+    std::free(last.data);
+    std::free(spare.data);
     if (out && safe_commit(&list) != 0) crt_perror("Batch file error:");
+    progress_end(true);
     return failed ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 // year-by-year way: a plan worked out once per run, rate tables per phase,
 // trials played side by side in vector lanes, and trials shared over threads.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -12,6 +13,7 @@
 
 #include "Simulation.h"
 #include "crt.h"
+#include "progress.h"
 #include "sim_internal.h"
 #include "yearly_collect.h"
 #include "yearly_sink.h"
@@ -29,8 +31,6 @@ bool wide_vectors_allowed = true;  // tests only: false keeps to baseline x86-64
 // jumping ahead. Every figure comes out of the same arithmetic in the same
 // order as the year-by-year path, so the results are the same bit for bit.
 
-constexpr uint64_t FAST_MAX_YEARS = 4096;  // longer trials take the plain path
-
 // One year of the plan as every trial sees it.
 struct PlanYear {
     const float* rates;  // the phase's rate for each of the 32768 draws
@@ -45,38 +45,40 @@ struct PlanYear {
 
 struct Plan {
     std::vector<PlanYear> years;
-    std::vector<float> rates;  // 32768 rates per phase met
-    float start[3];            // each mode's estate at the start of a trial
-    float cache2;              // mode 2's initial cash reserve
+    float start[3];  // each mode's estate at the start of a trial
+    float cache2;    // mode 2's initial cash reserve
 };
 
-// Works the plan out by replaying a trial's yearly steps without the draw.
-void make_plan(Plan* plan, uint64_t nyears) {
+// The table of a phase, made when first met. The tables are reserved for all
+// three phases at once, so that a table never moves once made.
+const float* phase_table(RateTables* tables, float avg, float range) {
+    for (size_t p = 0; p < tables->count; ++p)
+        if (std::memcmp(&tables->avg[p], &avg, sizeof(float)) == 0 &&
+            std::memcmp(&tables->range[p], &range, sizeof(float)) == 0)
+            return &tables->rates[p * 32768];
+    // At most three phases: the first and the two switches.
+    if (tables->rates.capacity() < 3 * 32768) tables->rates.reserve(3 * 32768);
+    const size_t p = tables->count++;
+    tables->avg[p] = avg;
+    tables->range[p] = range;
+    tables->rates.resize((p + 1) * 32768);
+    for (int r = 0; r < 32768; ++r) tables->rates[p * 32768 + size_t(r)] = rate_of_return(avg, range, r);
+    return &tables->rates[p * 32768];
+}
+
+// Works plan `p` out by replaying a trial's yearly steps without the draw.
+void make_plan(Plan* plan, const SimParams& p, uint64_t nyears, RateTables* tables) {
     plan->years.resize(size_t(nyears));
     YearState s;
-    yearly_init(&s);
+    yearly_init(p, &s);
     plan->cache2 = float(2.0 * (double(s.expense_max[0]) + s.expense_max[1] + s.expense_max[2]));
-    plan->start[0] = plan->start[1] = params.start_amount;
-    plan->start[2] = float(double(params.start_amount) - plan->cache2);
+    plan->start[0] = plan->start[1] = p.start_amount;
+    plan->start[2] = float(double(p.start_amount) - plan->cache2);
 
-    // At most three phases: the first and the two switches.
-    float phase_avg[3], phase_range[3];
-    unsigned char phase_of[FAST_MAX_YEARS];
-    size_t phases = 0;
-    s.age = params.start_age;
+    s.age = p.start_age;
     for (uint64_t y = 0; y < nyears; ++y) {
-        switch_phase(&s);
-        start_soc_sec(&s);
-        size_t p = 0;
-        while (p < phases && !(std::memcmp(&phase_avg[p], &s.ror_avg, sizeof(float)) == 0 &&
-                               std::memcmp(&phase_range[p], &s.ror_range, sizeof(float)) == 0))
-            ++p;
-        if (p == phases) {
-            phase_avg[p] = s.ror_avg;
-            phase_range[p] = s.ror_range;
-            ++phases;
-        }
-        phase_of[y] = (unsigned char)p;
+        switch_phase(p, &s);
+        start_soc_sec(p, &s);
         PlanYear& py = plan->years[size_t(y)];
         for (int k = 0; k < 3; ++k) {
             py.expense_max[k] = s.expense_max[k];
@@ -87,25 +89,27 @@ void make_plan(Plan* plan, uint64_t nyears) {
         py.full = float(double(s.expense_max[0]) + s.expense_max[1] + s.expense_max[2]);
         py.least = float(double(s.expense_min[0]) + s.expense_min[1] + s.expense_min[2]);
         py.span_sum = double(py.span[0]) + py.span[1] + py.span[2];
-        yearly_post(&s);
+        py.rates = phase_table(tables, s.ror_avg, s.ror_range);
+        yearly_post(p, &s);
         s.age = s.age + 1;
     }
-    plan->rates.resize(phases * 32768);
-    for (size_t p = 0; p < phases; ++p)
-        for (int r = 0; r < 32768; ++r)
-            plan->rates[p * 32768 + size_t(r)] = rate_of_return(phase_avg[p], phase_range[p], r);
-    for (uint64_t y = 0; y < nyears; ++y) plan->years[size_t(y)].rates = &plan->rates[phase_of[y] * 32768];
 }
+
+// Where the trials of a group go: their figures into `out`, or, with `out`
+// nullptr, only each mode's successes added to `count`.
+struct TrialOut {
+    SimResult* out;
+    uint32_t* count;
+};
 
 // A group of K consecutive trials played side by side, lane l being trial
 // first + l and starting at generator state state[l]. Each lane follows
 // exactly the arithmetic of one trial; every branch of the modes is worked
 // out and the one the trial takes is selected. This plain form plays the
 // trials left over after the vector groups below, and all trials where the
-// compiler offers no vectors. Each year's estates go to `sink` (nothing for a
-// plain run).
+// compiler offers no vectors.
 template <int K, class Sink>
-void run_group(const Plan* plan, uint32_t first, const uint32_t start_state[K], Sink& sink) {
+void run_group(const Plan* plan, TrialOut to, uint32_t first, const uint32_t start_state[K], Sink& sink) {
     const PlanYear* years = plan->years.data();
     const size_t nyears = plan->years.size();
     uint32_t state[K];
@@ -168,9 +172,17 @@ void run_group(const Plan* plan, uint32_t first, const uint32_t start_state[K], 
         if constexpr (Sink::active) sink.template year<K>(y, first, f0, f1, f2);
     }
     if constexpr (!Sink::keep_results) return;
+    if (!to.out) {
+        for (int l = 0; l < K; ++l) {
+            to.count[0] += f0[l] > 0;
+            to.count[1] += f1[l] > 0;
+            to.count[2] += f2[l] > 0;
+        }
+        return;
+    }
     const double divisor = double(uint64_t(nyears));
     for (int l = 0; l < K; ++l) {
-        SimResult& res = results[first + uint32_t(l)];
+        SimResult& res = to.out[first + uint32_t(l)];
         res.estate[0] = f0[l];
         res.estate[1] = f1[l];
         res.estate[2] = f2[l];
@@ -214,7 +226,7 @@ constexpr int LANES = 4 * VGROUPS;  // trials per group
 
 // Trials first .. first + LANES - 1, each starting at its generator state.
 template <class Sink>
-inline __attribute__((always_inline)) void vector_group(const Plan* plan, uint32_t first,
+inline __attribute__((always_inline)) void vector_group(const Plan* plan, TrialOut to, uint32_t first,
                                                         const uint32_t start_state[LANES], Sink& sink) {
     const PlanYear* years = plan->years.data();
     const size_t nyears = plan->years.size();
@@ -293,11 +305,20 @@ inline __attribute__((always_inline)) void vector_group(const Plan* plan, uint32
         }
     }
     if constexpr (!Sink::keep_results) return;
+    if (!to.out) {
+        for (int g = 0; g < VGROUPS; ++g)
+            for (int l = 0; l < 4; ++l) {
+                to.count[0] += f0[g][l] > 0;
+                to.count[1] += f1[g][l] > 0;
+                to.count[2] += f2[g][l] > 0;
+            }
+        return;
+    }
     const double divisor = double(uint64_t(nyears));
     for (int g = 0; g < VGROUPS; ++g) {
         const v4f avg = nyears == 0 ? zero : narrow(widen(ror_sum[g]) / divisor);
         for (int l = 0; l < 4; ++l) {
-            SimResult& res = results[first + uint32_t(4 * g + l)];
+            SimResult& res = to.out[first + uint32_t(4 * g + l)];
             res.estate[0] = f0[g][l];
             res.estate[1] = f1[g][l];
             res.estate[2] = f2[g][l];
@@ -307,8 +328,8 @@ inline __attribute__((always_inline)) void vector_group(const Plan* plan, uint32
 }
 
 template <class Sink>
-void run_vector_group(const Plan* plan, uint32_t first, const uint32_t start_state[LANES], Sink& sink) {
-    vector_group(plan, first, start_state, sink);
+void run_vector_group(const Plan* plan, TrialOut to, uint32_t first, const uint32_t start_state[LANES], Sink& sink) {
+    vector_group(plan, to, first, start_state, sink);
 }
 
 #if defined(__x86_64__) && !defined(_WIN32)
@@ -316,44 +337,77 @@ void run_vector_group(const Plan* plan, uint32_t first, const uint32_t start_sta
 // lanes of a vector in one instruction instead of two.
 #define KV_WIDE_VECTORS 1
 template <class Sink>
-__attribute__((target("avx2"))) void run_vector_group_wide(const Plan* plan, uint32_t first,
+__attribute__((target("avx2"))) void run_vector_group_wide(const Plan* plan, TrialOut to, uint32_t first,
                                                            const uint32_t start_state[LANES], Sink& sink) {
-    vector_group(plan, first, start_state, sink);
+    vector_group(plan, to, first, start_state, sink);
 }
 #endif
 #else
 constexpr int LANES = 8;
 #endif
 
-// Trials [first, last) of the plan, the first starting at generator state `state`.
+// One run of the fast way: the plan, where its trials go, and how far it has got.
+struct Job {
+    const Plan* plan;
+    SimResult* out;  // nullptr: successes only
+    uint32_t n;
+    uint32_t chunk;               // trials between two checks of the stop flag
+    std::atomic<uint64_t> done;   // trials played, for the progress reports
+    std::atomic<bool> cancelled;  // a share stopped at a request
+    bool checks = true;           // false: no look at the stop flag and no reports (the figures of every year)
+};
+
+// One thread's share of a job: trials [first, last), the first starting at
+// generator state `state`, and the successes it counted.
+struct Share {
+    uint32_t first, last, state;
+    uint32_t count[3];
+};
+
+// Plays a share chunk by chunk; before each chunk it looks at the stop flag.
 template <class Sink = NoYears>
-void run_trials(const Plan* plan, uint32_t first, uint32_t last, uint32_t state, Sink& sink) {
+void run_trials(Job* job, Share* share, Sink& sink) {
+    const Plan* plan = job->plan;
+    const TrialOut to = {job->out, share->count};
     // One trial moves the generator on by a whole trial's draws.
     const uint64_t per_trial = plan->years.size();
 #if defined(KV_WIDE_VECTORS)
     const bool wide = wide_vectors_allowed && __builtin_cpu_supports("avx2");
 #endif
-    uint32_t t = first;
-    for (; last - t >= uint32_t(LANES); t += LANES) {
-        uint32_t states[LANES];
-        for (int l = 0; l < LANES; ++l) {
-            states[l] = state;
+    uint32_t state = share->state;
+    uint32_t t = share->first;
+    const uint32_t last = share->last;
+    while (t < last) {
+        if (job->checks && sims_stop_requested()) {
+            job->cancelled.store(true, std::memory_order_relaxed);
+            return;
+        }
+        const uint32_t end = last - t > job->chunk ? t + job->chunk : last;
+        const uint32_t begin = t;
+        for (; end - t >= uint32_t(LANES); t += LANES) {
+            uint32_t states[LANES];
+            for (int l = 0; l < LANES; ++l) {
+                states[l] = state;
+                state = crt_rand_jump(state, per_trial);
+            }
+#if defined(KV_WIDE_VECTORS)
+            if (wide)
+                run_vector_group_wide(plan, to, t, states, sink);
+            else
+                run_vector_group(plan, to, t, states, sink);
+#elif defined(KV_VECTOR_TRIALS)
+            run_vector_group(plan, to, t, states, sink);
+#else
+            run_group<LANES>(plan, to, t, states, sink);
+#endif
+        }
+        for (; t < end; ++t) {
+            run_group<1>(plan, to, t, &state, sink);
             state = crt_rand_jump(state, per_trial);
         }
-#if defined(KV_WIDE_VECTORS)
-        if (wide)
-            run_vector_group_wide(plan, t, states, sink);
-        else
-            run_vector_group(plan, t, states, sink);
-#elif defined(KV_VECTOR_TRIALS)
-        run_vector_group(plan, t, states, sink);
-#else
-        run_group<LANES>(plan, t, states, sink);
-#endif
-    }
-    for (; t < last; ++t) {
-        run_group<1>(plan, t, &state, sink);
-        state = crt_rand_jump(state, per_trial);
+        if (!job->checks) continue;
+        const uint64_t done = job->done.fetch_add(end - begin, std::memory_order_relaxed) + (end - begin);
+        progress_report(double(done) / double(job->n));
     }
 }
 
@@ -364,26 +418,30 @@ constexpr uint64_t FAST_MIN_WORK = 150000;
 // Trial-years below which one more thread does not pay for itself.
 constexpr uint64_t YEARS_PER_THREAD = 100000;
 
-}  // namespace
+// Trial-years between two looks at the stop flag: a few tenths of a
+// millisecond of one thread's work, a few dozen chunks in a run of 10^5
+// trials of 31 years.
+constexpr uint64_t CHUNK_YEARS = 65536;
 
-bool fast_trials(uint32_t n) {
-    const uint64_t nyears = params.start_age <= params.end_age ? uint64_t(params.end_age) - params.start_age + 1 : 0;
-    if (nyears > FAST_MAX_YEARS) return false;
-    // A small run is over before the rate tables would be built.
+// Plays all n trials of the plan over as many threads as pay off, from
+// generator state first_state; counts successes into successes[] when `out`
+// is nullptr.
+FastOutcome play(const Plan& plan, uint32_t n, uint32_t first_state, SimResult* out, uint32_t successes[3]) {
+    const uint64_t nyears = plan.years.size();
     const uint64_t work = uint64_t(n) * (nyears == 0 ? 1 : nyears);
-    if (forced_threads == 0 && work < FAST_MIN_WORK) return false;
-    Plan plan;
-    try {
-        make_plan(&plan, nyears);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    Job job;
+    job.plan = &plan;
+    job.out = out;
+    job.n = n;
+    const uint64_t chunk = std::max<uint64_t>(CHUNK_YEARS / std::max<uint64_t>(nyears, 1) / LANES, 1) * LANES;
+    job.chunk = uint32_t(chunk);
+    job.done = 0;
+    job.cancelled = false;
 
-    const uint32_t first_state = crt_rand_state();
     unsigned nthreads = std::max(1u, std::thread::hardware_concurrency());
     nthreads = unsigned(std::min<uint64_t>(nthreads, std::max<uint64_t>(1, work / YEARS_PER_THREAD)));
     if (forced_threads != 0) nthreads = forced_threads;
-    nthreads = std::min<unsigned>(nthreads, n);
+    nthreads = std::max(1u, std::min<unsigned>(nthreads, n));
 
     std::vector<std::thread> workers;
     try {
@@ -391,16 +449,25 @@ bool fast_trials(uint32_t n) {
     } catch (const std::exception&) {
         nthreads = 1;  // no room to keep threads: every trial runs here
     }
+    std::vector<Share> shares;
+    try {
+        shares.resize(nthreads);
+    } catch (const std::exception&) {
+        return FAST_DECLINED;
+    }
     uint32_t begin = 0;
     for (unsigned i = 0; i < nthreads; ++i) {
         const uint32_t end = uint32_t(uint64_t(n) * (i + 1) / nthreads);
-        const uint32_t state = crt_rand_jump(first_state, uint64_t(begin) * nyears);
+        shares[i] = {begin, end, crt_rand_jump(first_state, uint64_t(begin) * nyears), {0, 0, 0}};
+        begin = end;
+    }
+    for (unsigned i = 0; i < nthreads; ++i) {
         bool started = false;
         if (i + 1 < nthreads) {
             try {
-                workers.emplace_back([&plan, begin, end, state] {
+                workers.emplace_back([&job, &shares, i] {
                     NoYears none;
-                    run_trials(&plan, begin, end, state, none);
+                    run_trials(&job, &shares[i], none);
                 });
                 started = true;
             } catch (const std::exception&) {
@@ -409,16 +476,67 @@ bool fast_trials(uint32_t n) {
         }
         if (!started) {
             NoYears none;
-            run_trials(&plan, begin, end, state, none);
+            run_trials(&job, &shares[i], none);
         }
-        begin = end;
     }
     for (std::thread& w : workers) w.join();
-    crt_rand_skip(uint64_t(n) * nyears);
-    return true;
+    if (job.cancelled.load()) return FAST_CANCELLED;
+    if (successes) {
+        successes[0] = successes[1] = successes[2] = 0;
+        for (const Share& s : shares)
+            for (int m = 0; m < 3; ++m) successes[m] += s.count[m];
+    }
+    return FAST_DONE;
+}
+
+}  // namespace
+
+FastOutcome fast_trials(const SimParams& p, uint32_t n, SimResult* out) {
+    const uint64_t nyears = plan_years(p);
+    if (nyears > FAST_MAX_YEARS) return FAST_DECLINED;
+    // A small run is over before the rate tables would be built.
+    const uint64_t work = uint64_t(n) * (nyears == 0 ? 1 : nyears);
+    if (forced_threads == 0 && work < FAST_MIN_WORK) return FAST_DECLINED;
+    Plan plan;
+    RateTables tables;
+    try {
+        make_plan(&plan, p, nyears, &tables);
+    } catch (const std::bad_alloc&) {
+        return FAST_DECLINED;
+    }
+    return play(plan, n, crt_rand_state(), out, nullptr);
+}
+
+FastOutcome fast_successes(const SimParams& p, uint32_t n, uint32_t state, RateTables* tables, uint32_t successes[3]) {
+    const uint64_t nyears = plan_years(p);
+    if (nyears > FAST_MAX_YEARS) return FAST_DECLINED;
+    Plan plan;
+    try {
+        make_plan(&plan, p, nyears, tables);
+    } catch (const std::bad_alloc&) {
+        return FAST_DECLINED;
+    }
+    return play(plan, n, state, nullptr, successes);
 }
 
 namespace {
+
+// Trials [first, last) of a plan into `results` and `sink`, the first
+// starting at generator state `state`: the figures of every year, which are
+// neither stopped nor reported part way.
+template <class Sink>
+void run_trials(const Plan* plan, uint32_t first, uint32_t last, uint32_t state, Sink& sink) {
+    Job job;
+    job.plan = plan;
+    job.out = results;
+    job.n = last;
+    job.chunk = UINT32_MAX;
+    job.done = 0;
+    job.cancelled = false;
+    job.checks = false;
+    Share share = {first, last, state, {0, 0, 0}};
+    run_trials(&job, &share, sink);
+}
 
 // Threads for a run of n trials and `work` trial-years, as fast_trials chooses them.
 unsigned threads_for(uint64_t work, uint32_t n) {
@@ -474,9 +592,10 @@ bool fast_trials_years(uint32_t n, YearCollector& collector, bool* lost) {
     if (nyears > FAST_MAX_YEARS) return false;
     const uint64_t work = uint64_t(n) * (nyears == 0 ? 1 : nyears);
     if (forced_threads == 0 && work < FAST_MIN_WORK) return false;
+    RateTables tables;
     Plan plan;
     try {
-        make_plan(&plan, nyears);
+        make_plan(&plan, params, nyears, &tables);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -503,8 +622,9 @@ bool fast_trials_years(uint32_t n, YearCollector& collector, bool* lost) {
 bool fast_replay_years(uint32_t n, uint32_t first_state, YearCollector& collector) {
     const uint64_t nyears = params.start_age <= params.end_age ? uint64_t(params.end_age) - params.start_age + 1 : 0;
     if (nyears > FAST_MAX_YEARS) return false;
+    RateTables tables;
     Plan plan;
-    make_plan(&plan, nyears);
+    make_plan(&plan, params, nyears, &tables);
     const unsigned nthreads = threads_for(uint64_t(n) * (nyears == 0 ? 1 : nyears), n);
     while (collector.next_replay()) {
         play_shares(&plan, collector.replay_shares(nthreads), first_state);

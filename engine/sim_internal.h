@@ -1,18 +1,24 @@
 // sim_internal.h: what the engine's files share among themselves and nothing
 // outside the engine sees: the steps of a trial that the fast path replays,
-// the run log's lines, and the fast path's entry.
+// the run log's lines, the fast path's entries, and the engine's side of the
+// progress reports.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "Simulation.h"
 
 struct ModeState;
 class YearCollector;
 
+// The steps of a year for any plan record (the public ones take `params`).
+void yearly_init(const SimParams& p, YearState* s);
+void yearly_post(const SimParams& p, YearState* s);
 // The phase switch at the start of a year, and social security's start.
-void switch_phase(YearState* s);
-void start_soc_sec(YearState* s);
+void switch_phase(const SimParams& p, YearState* s);
+void start_soc_sec(const SimParams& p, YearState* s);
 // The rate of return of a draw r (0..32767) in a phase: r = 0 gives
 // avg + range, r = 32767 gives avg - range.
 float rate_of_return(float avg, float range, int r);
@@ -21,9 +27,85 @@ float rate_of_return(float avg, float range, int r);
 void write_log_header();
 void write_log_year(const YearState* s, const ModeState mode[3]);
 
-// Fills results[0 .. n) the fast way and moves the generator on past the
-// run's draws. False, with nothing touched, when this plan needs the plain path.
-bool fast_trials(uint32_t n);
+// A block of trial figures that a run fills before it is kept: a run, and
+// each cell of a batch, play into a block of their own, so that a run that
+// fails or is cancelled leaves `results` as it was.
+struct RunBlock {
+    SimResult* data;
+    uint32_t capacity;  // elements the block holds
+};
+
+// Makes the block hold at least n elements (its figures are not kept). False,
+// with the block as it was, when the memory cannot be had.
+bool size_block(RunBlock* block, uint32_t n);
+
+// The last line of a run log whose run was cancelled.
+constexpr const char* RUN_CANCELLED_LINE = "Run cancelled.\n";
+
+// Plays `params` into `block`, writing the run log as run_sims does: 0 done
+// (the block and summary[] hold the outcome, the generator has moved on, and
+// *fast says whether the fast way was taken), 1 failed (messages written,
+// the generator as it was), 2 cancelled (the generator as it was, the run
+// log ends with RUN_CANCELLED_LINE), 3 done but the collector's figures of
+// every year were lost for want of memory. Never touches results or
+// summaries. With a collector the trials also feed its figures (without
+// looking at the stop flag on the way).
+int run_into(bool fast_allowed, RunBlock* block, ModeSummary summary[3], bool* fast,
+             YearCollector* collector = nullptr);
+
+// Makes a finished block the run's `results` (the old block is freed and
+// `block` left empty), with its summaries and trial count.
+void keep_run(RunBlock* block, const ModeSummary summary[3], uint32_t n, bool fast);
+
+// The rate of return of every draw, one table of 32768 per phase met; plans
+// that share their phases (the probes of a solve) share the tables.
+struct RateTables {
+    float avg[3];
+    float range[3];
+    size_t count = 0;          // phases held, at most 3
+    std::vector<float> rates;  // 32768 rates per phase, in the order above
+};
+
+// Trials longer than this take the plain path.
+constexpr uint64_t FAST_MAX_YEARS = 4096;
+
+// What the fast path gives back.
+enum FastOutcome { FAST_DONE = 0, FAST_DECLINED = 1, FAST_CANCELLED = 2 };
+
+// Fills out[0 .. n) with the trials of plan `p` the fast way, the first trial
+// starting at the generator's state; the generator is left alone (the caller
+// moves it on by n times the plan's years). FAST_DECLINED, with nothing
+// touched, when the plan needs the plain path (too many years, a run too
+// small to repay the rate tables, no memory for them); FAST_CANCELLED when a
+// stop was requested (out then holds part of the trials). Reports progress
+// n trials = the current span.
+FastOutcome fast_trials(const SimParams& p, uint32_t n, SimResult* out);
+
+// The successes of each mode among n trials of plan `p`, the first starting
+// at generator state `state`, the fast way without keeping any trial's
+// figures; the rate tables come from and go into `tables`. Same outcomes as
+// fast_trials, declining only plans of too many years or no memory.
+FastOutcome fast_successes(const SimParams& p, uint32_t n, uint32_t state, RateTables* tables, uint32_t successes[3]);
+
+// The number of years a plan simulates.
+inline uint64_t plan_years(const SimParams& p) {
+    return p.start_age <= p.end_age ? uint64_t(p.end_age) - p.start_age + 1 : 0;
+}
+
+// The engine's side of the progress reports (progress.h). A piece of work
+// opens with progress_begin and closes with progress_end; nested pieces (the
+// runs of a batch) share the outermost one's reports. A piece reports the
+// fraction of its own span with progress_report (any thread); a part of it
+// narrows the span to [from, to) of the current one and restores it after.
+struct ProgressSpan {
+    double from, size;
+};
+void progress_begin();
+void progress_end(bool completed);  // the outermost piece reports 1 when completed
+ProgressSpan progress_narrow(double from, double to);
+void progress_restore(ProgressSpan outer);
+void progress_report(double fraction);
+void progress_report_whole(double fraction);
 
 // One trial as run_sim plays it, also handing each year's estates to `sink`
 // as trial t's (RoundSink or ReplaySink; a replay's sink writes no run log).

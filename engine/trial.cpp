@@ -10,55 +10,59 @@
 
 // The phase switch at the start of a year: only an exact match of the age
 // switches, and phase 2 wins when both phase ages are equal.
-void switch_phase(YearState* s) {
-    if (s->age == params.age_ror_phase2) {
-        s->ror_avg = params.mkt_return_avg2;
-        s->ror_range = params.mkt_return_range2;
-    } else if (s->age == params.age_ror_phase3) {
-        s->ror_avg = params.mkt_return_avg3;
-        s->ror_range = params.mkt_return_range3;
+void switch_phase(const SimParams& p, YearState* s) {
+    if (s->age == p.age_ror_phase2) {
+        s->ror_avg = p.mkt_return_avg2;
+        s->ror_range = p.mkt_return_range2;
+    } else if (s->age == p.age_ror_phase3) {
+        s->ror_avg = p.mkt_return_avg3;
+        s->ror_range = p.mkt_return_range3;
     }
 }
 
 // Social security starts in the year whose age matches exactly.
-void start_soc_sec(YearState* s) {
-    if (params.soc_sec_use && s->age == params.soc_sec_age_start) s->soc_sec = params.soc_sec_amt;
+void start_soc_sec(const SimParams& p, YearState* s) {
+    if (p.soc_sec_use && s->age == p.soc_sec_age_start) s->soc_sec = p.soc_sec_amt;
 }
 
 float rate_of_return(float avg, float range, int r) {
     return float((double(avg) + range) - 2.0 * (double(r) * range / 32767.0));
 }
 
-void yearly_init(YearState* s) {
-    s->year = params.start_year;
+void yearly_init(const SimParams& p, YearState* s) {
+    s->year = p.start_year;
     s->soc_sec = 0;
-    s->expense_max[0] = params.cat1_expense_amount_max;
-    s->expense_max[1] = params.cat2_expense_amount_max;
-    s->expense_max[2] = params.cat3_expense_amount_max;
-    s->expense_min[0] = params.cat1_expense_amount_min;
-    s->expense_min[1] = params.cat2_expense_amount_min;
-    s->expense_min[2] = params.cat3_expense_amount_min;
-    s->ror_avg = params.mkt_return_avg1;
-    s->ror_range = params.mkt_return_range1;
+    s->expense_max[0] = p.cat1_expense_amount_max;
+    s->expense_max[1] = p.cat2_expense_amount_max;
+    s->expense_max[2] = p.cat3_expense_amount_max;
+    s->expense_min[0] = p.cat1_expense_amount_min;
+    s->expense_min[1] = p.cat2_expense_amount_min;
+    s->expense_min[2] = p.cat3_expense_amount_min;
+    s->ror_avg = p.mkt_return_avg1;
+    s->ror_range = p.mkt_return_range1;
     s->ror_sum = 0;
 }
 
-void yearly_pre(YearState* s) {
-    switch_phase(s);
-    s->rorp = rate_of_return(s->ror_avg, s->ror_range, crt_rand());
-    start_soc_sec(s);
-    s->ror_sum = float(double(s->ror_sum) + s->rorp);
-}
-
-void yearly_post(YearState* s) {
-    const float infl[3] = {params.cat1_expense_inflation, params.cat2_expense_inflation, params.cat3_expense_inflation};
+void yearly_post(const SimParams& p, YearState* s) {
+    const float infl[3] = {p.cat1_expense_inflation, p.cat2_expense_inflation, p.cat3_expense_inflation};
     for (int k = 0; k < 3; ++k)
         s->expense_max[k] = float(double(s->expense_max[k]) + double(s->expense_max[k]) * infl[k] / 100.0);
     for (int k = 0; k < 3; ++k)
         s->expense_min[k] = float(double(s->expense_min[k]) + double(s->expense_min[k]) * infl[k] / 100.0);
-    s->soc_sec = float(double(s->soc_sec) * (double(params.soc_sec_inflation) / 100.0 + 1.0));
+    s->soc_sec = float(double(s->soc_sec) * (double(p.soc_sec_inflation) / 100.0 + 1.0));
     s->year = s->year + 1;
 }
+
+void yearly_init(YearState* s) { yearly_init(params, s); }
+
+void yearly_pre(YearState* s) {
+    switch_phase(params, s);
+    s->rorp = rate_of_return(s->ror_avg, s->ror_range, crt_rand());
+    start_soc_sec(params, s);
+    s->ror_sum = float(double(s->ror_sum) + s->rorp);
+}
+
+void yearly_post(YearState* s) { yearly_post(params, s); }
 
 // One trial; each year's estates go to `sink` as trial t's (nothing for a
 // plain run), and the run log is written only when the sink allows it.

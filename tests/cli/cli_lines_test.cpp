@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -77,6 +78,102 @@ TEST_F(CliKeys, FlaggedKeysNameWhatTheReaderFlagged) {
     }
 }
 
+TEST(CliLines, MoneyAndTargetTexts) {
+    struct Case {
+        double amount;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "$0"},
+        {999, "$999"},
+        {1000, "$1,000"},
+        {1091700, "$1,091,700"},
+        {10000000000.0, "$10,000,000,000"},  // beyond 32 bits
+        {-1234.9, "-$1,234"},                // truncated toward zero
+        {0.99, "$0"},
+        {9.2e18, "**********"},
+        {std::nan(""), "**********"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(money_text(c.amount), c.text);
+    }
+    EXPECT_EQ(tenths_text(900), "90%");
+    EXPECT_EQ(tenths_text(875), "87.5%");
+    EXPECT_EQ(tenths_text(1), "0.1%");
+    EXPECT_EQ(tenths_text(1000), "100%");
+}
+
+// An answer as a solve leaves it.
+SolveAnswer answer(bool reached, int64_t value, uint32_t successes, bool has_beyond, int64_t beyond,
+                   uint32_t beyond_successes, bool monotone = true, double full = 0) {
+    SolveAnswer a{};
+    a.asked = true;
+    a.reached = reached;
+    a.value = value;
+    a.successes = successes;
+    a.has_beyond = has_beyond;
+    a.beyond = beyond;
+    a.beyond_successes = beyond_successes;
+    a.monotone = monotone;
+    a.full_spending = full;
+    return a;
+}
+
+TEST(CliLines, SolveLinesAndDocument) {
+    struct Case {
+        SolveFor what;
+        uint32_t tenths;
+        SolveAnswer a;
+        const char* line;
+        const char* mode_json;
+    };
+    const Case cases[] = {
+        {SOLVE_STASH, 900, answer(true, 1091700, 90008, true, 1091600, 89991),
+         "Mode 1: stash $1,091,700 gives 90008 of 100000 successes (90.0%); $1,091,600 gives 89.9%\n",
+         R"({"mode":1,"value":1091700,"successes":90008,"beyond":1091600,"beyond_successes":89991})"},
+        {SOLVE_STASH, 1000, answer(true, 0, 100000, false, 0, 0),
+         "Mode 1: stash $0 gives 100000 of 100000 successes (100.0%); the search range ends there\n",
+         R"({"mode":1,"value":0,"successes":100000,"beyond":null,"beyond_successes":null})"},
+        {SOLVE_STASH, 999, answer(false, 10000000000, 99899, false, 0, 0),
+         "Mode 1: 99.9% is out of reach: the largest stash tried, $10,000,000,000, gives 99899 of 100000 successes "
+         "(99.8%)\n",
+         R"({"mode":1,"value":null,"successes":99899,"beyond":null,"beyond_successes":null})"},
+        {SOLVE_SPENDING, 875, answer(true, 935, 87501, true, 936, 87499, false, 65450.5),
+         "Mode 1: spending factor 0.935 (first-year full spending $65,450) gives 87501 of 100000 successes (87.5%); "
+         "0.936 gives 87.4% (the rates near it do not fall steadily)\n",
+         R"({"mode":1,"value":935,"successes":87501,"beyond":936,"beyond_successes":87499})"},
+        {SOLVE_SPENDING, 900, answer(true, 100000, 100000, false, 0, 0, true, 7000000),
+         "Mode 1: spending factor 100.000 (first-year full spending $7,000,000) gives 100000 of 100000 successes "
+         "(100.0%); the search range ends there\n",
+         R"({"mode":1,"value":100000,"successes":100000,"beyond":null,"beyond_successes":null})"},
+        {SOLVE_SPENDING, 900, answer(false, 0, 0, false, 0, 0),
+         "Mode 1: 90% is out of reach: the least spending tried, factor 0.000 (first-year full spending $0), gives "
+         "0 of 100000 successes (0.0%)\n",
+         R"({"mode":1,"value":null,"successes":0,"beyond":null,"beyond_successes":null})"},
+        {SOLVE_HORIZON, 1, answer(true, 93, 120, true, 94, 99),
+         "Mode 1: end age 93 gives 120 of 100000 successes (0.1%); 94 gives 0.0%\n",
+         R"({"mode":1,"value":93,"successes":120,"beyond":94,"beyond_successes":99})"},
+        {SOLVE_HORIZON, 900, answer(false, 62, 5, false, 0, 0),
+         "Mode 1: 90% is out of reach: the earliest end age, 62, gives 5 of 100000 successes (0.0%)\n",
+         R"({"mode":1,"value":null,"successes":5,"beyond":null,"beyond_successes":null})"},
+    };
+    const char* names[] = {"stash", "spending", "horizon"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        SolveResult r{};
+        r.what = c.what;
+        r.target_tenths = c.tenths;
+        r.trials = 100000;
+        r.mode[1] = c.a;
+        EXPECT_EQ(solve_line(1, r), c.line);
+        const std::string target = c.tenths % 10 ? std::to_string(c.tenths / 10) + "." + std::to_string(c.tenths % 10)
+                                                 : std::to_string(c.tenths / 10);
+        EXPECT_EQ(solve_json(r), std::string(R"({"for":")") + names[c.what] + R"(","target":)" + target +
+                                     R"(,"trials":100000,"modes":[)" + c.mode_json + "]}\n");
+    }
+}
+
 TEST(CliArgs, GoodCommandLines) {
     CliOptions o;
     ASSERT_EQ(parse_args({"run", "p.ini"}, o), "");
@@ -129,6 +226,24 @@ TEST(CliArgs, GoodCommandLines) {
     EXPECT_EQ(o.summary_file.value_or("?"), "");
     EXPECT_TRUE(o.force);
 
+    ASSERT_EQ(parse_args({"solve", "p.ini", "--for", "spending"}, o), "");
+    EXPECT_EQ(o.command, CliCommand::solve);
+    EXPECT_EQ(o.plan, "p.ini");
+    EXPECT_EQ(o.solve_for, SOLVE_SPENDING);
+    EXPECT_EQ(o.target_tenths, 900u);
+    EXPECT_EQ(o.solve_modes, SOLVE_ALL_MODES);
+    EXPECT_FALSE(o.json || o.force);
+    ASSERT_EQ(
+        parse_args({"solve", "--for=horizon", "--target", "87.5", "p.ini", "--mode", "2", "--json", "--force"}, o), "");
+    EXPECT_EQ(o.solve_for, SOLVE_HORIZON);
+    EXPECT_EQ(o.target_tenths, 875u);
+    EXPECT_EQ(o.solve_modes, 4u);
+    EXPECT_TRUE(o.json && o.force);
+    ASSERT_EQ(parse_args({"solve", "p.ini", "--for", "stash", "--target=100", "--mode=0"}, o), "");
+    EXPECT_EQ(o.solve_for, SOLVE_STASH);
+    EXPECT_EQ(o.target_tenths, 1000u);
+    EXPECT_EQ(o.solve_modes, 1u);
+
     // After "--" every word is a name, a second "--" too.
     ASSERT_EQ(parse_args({"save", "--", "--force", "--"}, o), "");
     EXPECT_EQ(o.plan, "--force");
@@ -139,7 +254,7 @@ TEST(CliArgs, GoodCommandLines) {
 TEST(CliArgs, BadCommandLines) {
     struct Case {
         std::vector<std::string> args;
-        const char* error;
+        std::string error;
     };
     const Case cases[] = {
         {{"run", "p.ini", "--repeat="}, "--repeat needs a whole number from 1 to 4294967295, not ''"},
@@ -159,6 +274,26 @@ TEST(CliArgs, BadCommandLines) {
         {{"run", ""}, "an empty file name"},
         {{"run", "p.ini", "--save", "--histogram-file", std::string(260, 'h')},
          "the file name of --histogram-file is longer than 259 characters"},
+        {{"solve", "p.ini"}, "'solve' needs --for stash, spending or horizon"},
+        {{"solve", "--for", "stash"}, "'solve' needs PLAN"},
+        {{"solve", "p.ini", "--for", "Stash"}, "--for needs stash, spending or horizon, not 'Stash'"},
+        {{"solve", "p.ini", "--for"}, "option --for needs a value"},
+        {{"solve", "p.ini", "--for", "stash", "--target", "0"},
+         "--target needs a rate above 0 and at most 100, whole or with one decimal (90, 87.5), not '0'"},
+        {{"solve", "p.ini", "--for", "stash", "--target", "100.5"},
+         "--target needs a rate above 0 and at most 100, whole or with one decimal (90, 87.5), not '100.5'"},
+        {{"solve", "p.ini", "--for", "stash", "--target", "87.25"},
+         "--target needs a rate above 0 and at most 100, whole or with one decimal (90, 87.5), not '87.25'"},
+        {{"solve", "p.ini", "--for", "stash", "--target", "90%"},
+         "--target needs a rate above 0 and at most 100, whole or with one decimal (90, 87.5), not '90%'"},
+        {{"solve", "p.ini", "--for", "stash", "--target", std::string("90\0", 3)},
+         std::string("--target needs a rate above 0 and at most 100, whole or with one decimal (90, 87.5), not '90") +
+             '\0' + "'"},
+        {{"solve", "p.ini", "--for", "stash", "--mode", "3"}, "--mode needs 0, 1 or 2, not '3'"},
+        {{"solve", "p.ini", "--for", "stash", "--mode", "01"}, "--mode needs 0, 1 or 2, not '01'"},
+        {{"solve", "p.ini", "--for", "stash", "--json=1"}, "option --json takes no value"},
+        {{"solve", "p.ini", "--for", "stash", "--save"}, "--save is not an option of 'solve'"},
+        {{"run", "p.ini", "--for", "stash"}, "--for is not an option of 'run'"},
     };
     for (const Case& c : cases) {
         std::string shown;

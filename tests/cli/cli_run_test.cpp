@@ -350,6 +350,7 @@ TEST_F(Cli, HelpAndVersion) {
     const Case cases[] = {
         {{"--help"}, "kestrovanda-cli save PLAN OUT [--force]"},
         {{"-h"}, "kestrovanda-cli batch PLAN [--save]"},
+        {{"solve", "--help"}, "kestrovanda-cli solve PLAN --for stash|spending|horizon [--target RATE]"},
         {{"run", "x.ini", "--help"}, "Exit status:"},
         {{"--version"}, std::string("kestrovanda-cli ") + KV_VERSION + "\n"},
     };

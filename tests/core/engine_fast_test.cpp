@@ -223,7 +223,7 @@ TEST(FastRun, NoYearStaysHarmless) {
         params.end_age = c.end_age;
         sims_set_threads(3);
         crt_rand_set_state(777);
-        const bool taken = fast_trials(c.trials);
+        const bool taken = fast_trials(params, c.trials, results) == FAST_DONE;
         sims_set_threads(0);
         ASSERT_TRUE(taken);
         EXPECT_EQ(crt_rand_state(), 777u);

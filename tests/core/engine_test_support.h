@@ -1,8 +1,13 @@
 // engine_test_support.h: helpers shared by the engine's tests.
 #pragma once
 
-#include <cstdint>
+#include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "Simulation.h"
 #include "crt.h"
 #include "params.h"
 
@@ -24,4 +29,45 @@ inline void reset_plan() {
     init_params();
     params.logs = false;
     params.debug = false;
+}
+
+// Everything a run, a batch or a solve may change in memory, taken whole so
+// that "exactly as before" can be checked byte for byte.
+struct EngineState {
+    SimParams params_copy;
+    std::vector<SimResult> results_copy;
+    uint32_t num_results_copy;
+    ModeSummary summaries_copy[3];
+    BatchCell grid[NBATCH];
+    unsigned char nbatchc_copy, nbatchs_copy;
+    uint32_t generator;
+};
+
+inline EngineState engine_state() {
+    EngineState s;
+    std::memcpy(&s.params_copy, &params, sizeof params);
+    s.results_copy.assign(results, results + num_results);
+    s.num_results_copy = num_results;
+    std::memcpy(s.summaries_copy, summaries, sizeof summaries);
+    std::memcpy(s.grid, batch_results, sizeof batch_results);
+    s.nbatchc_copy = nbatchc;
+    s.nbatchs_copy = nbatchs;
+    s.generator = crt_rand_state();
+    return s;
+}
+
+// Checks that the state now is `before`, byte for byte, naming what differs.
+inline void expect_state_is(const EngineState& before) {
+    const EngineState now = engine_state();
+    EXPECT_EQ(std::memcmp(&before.params_copy, &now.params_copy, sizeof(SimParams)), 0) << "params";
+    EXPECT_EQ(before.num_results_copy, now.num_results_copy) << "num_results";
+    EXPECT_TRUE(before.results_copy.size() == now.results_copy.size() &&
+                std::memcmp(before.results_copy.data(), now.results_copy.data(),
+                            now.results_copy.size() * sizeof(SimResult)) == 0)
+        << "results";
+    EXPECT_EQ(std::memcmp(before.summaries_copy, now.summaries_copy, sizeof summaries), 0) << "summaries";
+    EXPECT_EQ(std::memcmp(before.grid, now.grid, sizeof batch_results), 0) << "batch grid";
+    EXPECT_EQ(before.nbatchc_copy, now.nbatchc_copy) << "nbatchc";
+    EXPECT_EQ(before.nbatchs_copy, now.nbatchs_copy) << "nbatchs";
+    EXPECT_EQ(before.generator, now.generator) << "generator";
 }

@@ -239,6 +239,40 @@ void BM_YearlyOverPlain(benchmark::State& st) {
 }
 BENCHMARK(BM_YearlyOverPlain)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// The faster way at each vector width this machine offers, and the
+// year-by-year way, played in turns on the same 10^6 trials so that a busy
+// machine slows them alike. Argument: the threads (0: as many as pay off).
+// Besides the rates in real time, the rates per second of processor time
+// (all threads together) show what each core delivers on a loaded machine.
+void BM_VectorWidths(benchmark::State& st) {
+    const uint32_t trials = 1000000;
+    typical_plan(trials);
+    sims_set_threads(unsigned(st.range(0)));
+    const unsigned widths[] = {512, 256, 0};
+    double seconds[4] = {}, cpu_seconds[4] = {};
+    for (auto _ : st) {
+        for (int w = 0; w < 4; ++w) {
+            if (w < 3 && !sims_set_vector_width(widths[w])) continue;
+            crt_rand_reset();
+            const auto t0 = std::chrono::steady_clock::now();
+            const std::clock_t c0 = std::clock();
+            if ((w < 3 ? run_sims() : run_sims_reference()) != 0) st.SkipWithError("run failed");
+            cpu_seconds[w] += double(std::clock() - c0) / CLOCKS_PER_SEC;
+            seconds[w] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        }
+    }
+    sims_allow_wide_vectors(true);
+    sims_set_threads(0);
+    const char* names[] = {"avx512", "avx2", "baseline", "year_by_year"};
+    const double work = trials * YEARS * double(st.iterations());
+    for (int w = 0; w < 4; ++w) {
+        if (seconds[w] == 0) continue;
+        st.counters[std::string(names[w]) + "_trial_years/s"] = work / seconds[w];
+        if (cpu_seconds[w] > 0) st.counters[std::string(names[w]) + "_per_cpu_s"] = work / cpu_seconds[w];
+    }
+}
+BENCHMARK(BM_VectorWidths)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // The batch grid at its largest: 20 cells of 10^4 trials each.
 void BM_RunBatch20(benchmark::State& st) {
     const uint32_t trials = uint32_t(st.range(0));

@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+
+#if defined(__linux__) && defined(__x86_64__)
+#include <sys/mman.h>
+#endif
 #include <new>
 
 #include "crt.h"
@@ -57,8 +61,53 @@ void add_trial(ModeSummary out[3], Totals* tot, uint32_t t, const float estate[3
     }
 }
 
+// The summaries of trials[0 .. n) (n at least 1) in trial order, the same as
+// add_trial would take them one by one, in one pass without a branch: the
+// running sum of two floats rounded to float is their float sum (double
+// has more than twice float's precision, so rounding twice never differs
+// from rounding once), and "min > e ? e : min" keeps the first of equal
+// estates and never takes a NaN, as the comparisons of add_trial do.
+void add_trials(ModeSummary out[3], Totals* tot, const SimResult* trials, uint32_t n) {
+    float sum[3], min[3], max[3];
+    uint32_t successes[3];
+    for (int m = 0; m < 3; ++m) {
+        sum[m] = tot->sum[m];
+        min[m] = max[m] = trials[0].estate[m];
+        successes[m] = out[m].successes;
+    }
+    for (uint32_t t = 0; t < n; ++t)
+        for (int m = 0; m < 3; ++m) {
+            const float e = trials[t].estate[m];
+            sum[m] = sum[m] + e;
+            successes[m] += e > 0;
+            min[m] = min[m] > e ? e : min[m];
+            max[m] = e > max[m] ? e : max[m];
+        }
+    for (int m = 0; m < 3; ++m) {
+        tot->sum[m] = sum[m];
+        out[m].min = min[m];
+        out[m].max = max[m];
+        out[m].successes = successes[m];
+    }
+}
+
 void finish_summaries(ModeSummary out[3], const Totals* tot, uint32_t n) {
     for (int m = 0; m < 3; ++m) out[m].avg = float(double(tot->sum[m]) / double(n));
+}
+
+// Asks the system to back the whole 2 MB pages of a block with huge pages: a
+// run of a million trials then meets a handful of page faults in its 16 MB of
+// results instead of four thousand. Only a hint: nothing changes if refused.
+void prefer_huge_pages(void* block, size_t bytes) {
+#if defined(__linux__) && defined(__x86_64__) && defined(MADV_HUGEPAGE)
+    const uintptr_t huge = uintptr_t(1) << 21;
+    const uintptr_t begin = (uintptr_t(block) + huge - 1) & ~(huge - 1);
+    const uintptr_t end = (uintptr_t(block) + bytes) & ~(huge - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), size_t(end - begin), MADV_HUGEPAGE);
+#else
+    (void)block;
+    (void)bytes;
+#endif
 }
 
 }  // namespace
@@ -73,6 +122,7 @@ bool size_block(RunBlock* block, uint32_t n) {
     // The block's contents are not wanted: a fresh block, the old one freed.
     void* p = std::malloc(bytes == 0 ? 1 : size_t(bytes));
     if (!p) return false;
+    prefer_huge_pages(p, size_t(bytes));
     std::free(block->data);
     block->data = static_cast<SimResult*>(p);
     block->capacity = n;
@@ -131,7 +181,7 @@ int run_into(bool fast_allowed, RunBlock* block, ModeSummary summary[3], bool* f
             figures_lost = true;
         }
         results = kept;
-        for (uint32_t t = 0; t < n; ++t) add_trial(out, &tot, t, out_results[t].estate);
+        add_trials(out, &tot, out_results, n);
         how = fast_way ? FAST_DONE : FAST_DECLINED;
     } else if (fast_allowed && !logging) {
         how = fast_trials(params, n, out_results);
@@ -141,7 +191,7 @@ int run_into(bool fast_allowed, RunBlock* block, ModeSummary summary[3], bool* f
         // The figures' trials have run and moved the generator on.
     } else if (how == FAST_DONE) {
         // The summaries in trial order, as the trials would have given them.
-        for (uint32_t t = 0; t < n; ++t) add_trial(out, &tot, t, out_results[t].estate);
+        add_trials(out, &tot, out_results, n);
         crt_rand_skip(uint64_t(n) * plan_years(params));
     } else if (how == FAST_DECLINED) {
         // Chunks of about the fast path's size, with a look at the stop flag

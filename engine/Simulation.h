@@ -104,6 +104,17 @@ bool sims_last_run_fast();
 // machine of its kind has, even where wider ones are offered (true, the default).
 void sims_allow_wide_vectors(bool allow);
 
+// Tests and benchmarks only: the widest vectors the faster way may use, in
+// bits: 512 (the default: the widest this machine offers), 256, or 0 for the
+// vectors every machine of its kind has. Returns false, changing nothing, when
+// this build or machine does not offer `bits` (wider vectors are offered only
+// on x86-64 outside Windows, where the processor has them).
+bool sims_set_vector_width(unsigned bits);
+
+// Tests and benchmarks only: the vectors the faster way plays its trials in
+// now, in bits (512, 256, or 0 for the baseline).
+unsigned sims_vector_width();
+
 // Runs every cell of the batch grid, writing "Batch.txt" in the current
 // directory, and restores `params`. Returns
 //   0 when every cell's run succeeded;

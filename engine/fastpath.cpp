@@ -1,8 +1,10 @@
 // fastpath.cpp: the fast way to a run's results, bit for bit those of the
-// year-by-year way: a plan worked out once per run, rate tables per phase,
-// trials played side by side in vector lanes, and trials shared over threads.
+// year-by-year way: a plan worked out once per run, trials played side by
+// side in vector lanes of the widest vectors the processor offers, and trials
+// shared over threads.
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -20,8 +22,8 @@
 
 namespace {
 
-unsigned forced_threads = 0;       // tests only: 0 means as many as pay off
-bool wide_vectors_allowed = true;  // tests only: false keeps to baseline x86-64 vectors
+unsigned forced_threads = 0;    // tests only: 0 means as many as pay off
+unsigned widest_allowed = 512;  // tests only: the widest vectors to use, in bits (0: the baseline)
 
 // Without a run log, what does not depend on the draws (each year's phase,
 // expense amounts, totals and social security) is worked out once per run
@@ -33,14 +35,20 @@ bool wide_vectors_allowed = true;  // tests only: false keeps to baseline x86-64
 
 // One year of the plan as every trial sees it.
 struct PlanYear {
-    const float* rates;  // the phase's rate for each of the 32768 draws
+    float ror_avg;  // the phase's rate: centre and half-width
+    float ror_range;
+    double ror_top;  // their sum as a draw's rate forms it, in double precision
     float expense_max[3];
     float expense_min[3];
     float soc_sec;
-    float full;       // full total: mode 0's and mode 2's spending
-    float least;      // least total
-    float span[3];    // room between least and full, per category
-    double span_sum;  // their sum as mode 1 forms it, in double precision
+    float full;        // full total: mode 0's and mode 2's spending
+    float least;       // least total
+    float span[3];     // room between least and full, per category
+    double span_sum;   // their sum as mode 1 forms it, in double precision
+    float full2;       // twice the full total, rounded to float
+    bool full2_exact;  // whether that float is exact (it is, short of overflow)
+    // The amounts widened, as the formulas in double precision use them.
+    double max_d[3], min_d[3], span_d[3], soc_d, range_d;
 };
 
 struct Plan {
@@ -49,37 +57,22 @@ struct Plan {
     float cache2;    // mode 2's initial cash reserve
 };
 
-// The table of a phase, made when first met. The tables are reserved for all
-// three phases at once, so that a table never moves once made.
-const float* phase_table(RateTables* tables, float avg, float range) {
-    for (size_t p = 0; p < tables->count; ++p)
-        if (std::memcmp(&tables->avg[p], &avg, sizeof(float)) == 0 &&
-            std::memcmp(&tables->range[p], &range, sizeof(float)) == 0)
-            return &tables->rates[p * 32768];
-    // At most three phases: the first and the two switches.
-    if (tables->rates.capacity() < 3 * 32768) tables->rates.reserve(3 * 32768);
-    const size_t p = tables->count++;
-    tables->avg[p] = avg;
-    tables->range[p] = range;
-    tables->rates.resize((p + 1) * 32768);
-    for (int r = 0; r < 32768; ++r) tables->rates[p * 32768 + size_t(r)] = rate_of_return(avg, range, r);
-    return &tables->rates[p * 32768];
-}
-
 // Works plan `p` out by replaying a trial's yearly steps without the draw.
-void make_plan(Plan* plan, const SimParams& p, uint64_t nyears, RateTables* tables) {
+void make_plan(Plan* plan, const SimParams& p, uint64_t nyears) {
     plan->years.resize(size_t(nyears));
     YearState s;
     yearly_init(p, &s);
     plan->cache2 = float(2.0 * (double(s.expense_max[0]) + s.expense_max[1] + s.expense_max[2]));
     plan->start[0] = plan->start[1] = p.start_amount;
     plan->start[2] = float(double(p.start_amount) - plan->cache2);
-
     s.age = p.start_age;
     for (uint64_t y = 0; y < nyears; ++y) {
         switch_phase(p, &s);
         start_soc_sec(p, &s);
         PlanYear& py = plan->years[size_t(y)];
+        py.ror_avg = s.ror_avg;
+        py.ror_range = s.ror_range;
+        py.ror_top = double(s.ror_avg) + s.ror_range;
         for (int k = 0; k < 3; ++k) {
             py.expense_max[k] = s.expense_max[k];
             py.expense_min[k] = s.expense_min[k];
@@ -89,7 +82,15 @@ void make_plan(Plan* plan, const SimParams& p, uint64_t nyears, RateTables* tabl
         py.full = float(double(s.expense_max[0]) + s.expense_max[1] + s.expense_max[2]);
         py.least = float(double(s.expense_min[0]) + s.expense_min[1] + s.expense_min[2]);
         py.span_sum = double(py.span[0]) + py.span[1] + py.span[2];
-        py.rates = phase_table(tables, s.ror_avg, s.ror_range);
+        py.full2 = float(2.0 * double(py.full));
+        py.full2_exact = !(std::isfinite(py.full) && !std::isfinite(py.full2));
+        for (int k = 0; k < 3; ++k) {
+            py.max_d[k] = py.expense_max[k];
+            py.min_d[k] = py.expense_min[k];
+            py.span_d[k] = py.span[k];
+        }
+        py.soc_d = py.soc_sec;
+        py.range_d = py.ror_range;
         yearly_post(p, &s);
         s.age = s.age + 1;
     }
@@ -128,7 +129,7 @@ void run_group(const Plan* plan, TrialOut to, uint32_t first, const uint32_t sta
         const double emin0 = py.expense_min[0], emin1 = py.expense_min[1], emin2 = py.expense_min[2];
         const double soc = py.soc_sec, full = py.full, least = py.least, span_sum = py.span_sum;
         const double span0 = py.span[0], span1 = py.span[1], span2 = py.span[2];
-        for (int l = 0; l < K; ++l) rorp[l] = py.rates[crt_rand_next(&state[l])];
+        for (int l = 0; l < K; ++l) rorp[l] = rate_of_return(py.ror_avg, py.ror_range, crt_rand_next(&state[l]));
         for (int l = 0; l < K; ++l) {
             ror_sum[l] = float(double(ror_sum[l]) + rorp[l]);
 
@@ -190,124 +191,161 @@ void run_group(const Plan* plan, TrialOut to, uint32_t first, const uint32_t sta
     }
 }
 
-// The same trials in vector registers, where the compiler offers vectors:
-// four trials to a vector, each lane computed with exactly the operations of
-// one trial (IEEE arithmetic is the same in a vector lane as in a scalar).
+// One way of playing trials side by side: its trials at a time and its
+// function, for a sink of each year's estates.
+template <class Sink>
+struct VectorForm {
+    int trials;
+    void (*run)(const Plan* plan, TrialOut to, uint32_t first, const uint32_t* start_state, Sink& sink);
+};
+constexpr int MAX_GROUP = 16;  // the most trials a form plays at a time
+
+// The same trials in vector registers, where the compiler offers vectors,
+// each lane computed with exactly the operations of one trial (IEEE
+// arithmetic is the same in a vector lane as in a scalar). The rounded values
+// are held as floats and widened to double where a formula goes on in double
+// precision. A formula of one addition or subtraction of two floats, rounded
+// to float, is worked out in float arithmetic: its double sum rounded to
+// float is the same number, double having more than twice float's precision
+// (53 >= 2 * 24 + 2 bits), so that rounding twice never differs from
+// rounding once.
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__aarch64__))
 #define KV_VECTOR_TRIALS 1
 
-typedef float v4f __attribute__((vector_size(16)));
-typedef double v4d __attribute__((vector_size(32)));
-typedef int32_t v4i __attribute__((vector_size(16)));
-typedef uint32_t v4u __attribute__((vector_size(16)));
-
-constexpr int VGROUPS = 2;          // vectors played side by side
-constexpr int LANES = 4 * VGROUPS;  // trials per group
-
-// Conversions between float and double lanes, and a float in every lane bit
-// for bit (adding to a zero vector would turn -0 into +0). Macros, so that
-// the code around them is compiled for whichever instructions its function
-// is built for; widening lane by lane compiles to one instruction where the
-// built-in conversion would take several.
 // Whole vectors pass only between inlined functions here, so the calling
 // convention for vectors that the warning is about never applies.
 #pragma GCC diagnostic ignored "-Wpsabi"
-// A statement expression rather than a lambda: a lambda is a function of its
-// own, built without the avx2 target of its caller, and in an unoptimised
-// build it is really called, passing 256-bit vectors between functions that
-// disagree on how to pass them.
-#define widen(x)                                                         \
-    __extension__({                                                      \
-        const v4f w_ = (x);                                              \
-        v4d{double(w_[0]), double(w_[1]), double(w_[2]), double(w_[3])}; \
-    })
-#define narrow(x) __builtin_convertvector((x), v4f)
-#define splat(x) (v4f{(x), (x), (x), (x)})
 
-// Trials first .. first + LANES - 1, each starting at its generator state.
-template <class Sink>
+// The operations below are written with the compiler's vector types alone,
+// so that they compile to the instructions of whichever function they are
+// inlined into (a function built for other instructions cannot be inlined
+// there, and an unoptimised build would pass wide vectors between functions
+// that disagree on how to pass them).
+#define KV_LANE_OP static inline __attribute__((always_inline))
+
+// The vector types of N lanes, spelt out for each N (the compiler takes no
+// vector size that depends on a template's argument), and widening to
+// double lane by lane, which compiles to one instruction where the built-in
+// conversion or a loop takes several.
+template <int N>
+struct VectorTypes;
+#define KV_VECTOR_TYPES(N, ...)                                          \
+    template <>                                                          \
+    struct VectorTypes<N> {                                              \
+        typedef double vd __attribute__((vector_size(8 * N)));           \
+        typedef float vf __attribute__((vector_size(4 * N)));            \
+        typedef int32_t vi __attribute__((vector_size(4 * N)));          \
+        typedef uint32_t vu __attribute__((vector_size(4 * N)));         \
+        KV_LANE_OP vd widen(const vf& x) { return vd{__VA_ARGS__}; }     \
+        KV_LANE_OP vd widen_int(const vi& x) { return vd{__VA_ARGS__}; } \
+    };
+KV_VECTOR_TYPES(4, double(x[0]), double(x[1]), double(x[2]), double(x[3]))
+KV_VECTOR_TYPES(8, double(x[0]), double(x[1]), double(x[2]), double(x[3]), double(x[4]), double(x[5]), double(x[6]),
+                double(x[7]))
+
+// A layout of the vector group: N trials to a vector (a vector wider than the
+// machine's registers takes several), G vectors played side by side. The more
+// trials at a time, the more work the processor finds to overlap the steps
+// that wait for each other; the fewer, the fewer registers are spilt. Each
+// width's layout below is the quickest measured on a 512-bit machine.
+template <int N, int G>
+struct Lanes : VectorTypes<N> {
+    static constexpr int n = N, groups = G, trials = N * G;
+    typedef typename VectorTypes<N>::vd vd;
+    typedef typename VectorTypes<N>::vf vf;
+    KV_LANE_OP vf narrow(const vd& x) { return __builtin_convertvector(x, vf); }
+    KV_LANE_OP vf splat(float x) {  // x in every lane, -0 included
+        vf v;
+        for (int l = 0; l < N; ++l) v[l] = x;
+        return v;
+    }
+};
+
+// Trials first .. first + L::trials - 1, each starting at its generator state;
+// each year's estates go to `sink`.
+template <class L, class Sink>
 inline __attribute__((always_inline)) void vector_group(const Plan* plan, TrialOut to, uint32_t first,
-                                                        const uint32_t start_state[LANES], Sink& sink) {
+                                                        const uint32_t start_state[L::trials], Sink& sink) {
+    typedef typename L::vd vd;
+    typedef typename L::vf vf;
+    typedef typename L::vi vi;
+    typedef typename L::vu vu;
+    constexpr int N = L::n, G = L::groups;
     const PlanYear* years = plan->years.data();
     const size_t nyears = plan->years.size();
-    v4u state[VGROUPS];
-    v4f f0[VGROUPS], f1[VGROUPS], f2[VGROUPS], cache[VGROUPS], ror_sum[VGROUPS];
-    for (int g = 0; g < VGROUPS; ++g) {
-        for (int l = 0; l < 4; ++l) state[g][l] = start_state[4 * g + l];
-        f0[g] = splat(plan->start[0]);
-        f1[g] = splat(plan->start[1]);
-        f2[g] = splat(plan->start[2]);
-        cache[g] = splat(plan->cache2);
-        ror_sum[g] = v4f{};
+    vu state[G];
+    vf f0[G], f1[G], f2[G], cache[G], ror_sum[G];
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g) {
+        for (int l = 0; l < N; ++l) state[g][l] = start_state[N * g + l];
+        f0[g] = L::splat(plan->start[0]);
+        f1[g] = L::splat(plan->start[1]);
+        f2[g] = L::splat(plan->start[2]);
+        cache[g] = L::splat(plan->cache2);
+        ror_sum[g] = vf{};
     }
-    const v4f zero{}, half = splat(0.5f);
+    const vf zero{}, half = L::splat(0.5f);
     for (size_t y = 0; y < nyears; ++y) {
         const PlanYear& py = years[y];
-        const double emax0 = py.expense_max[0], emax1 = py.expense_max[1], emax2 = py.expense_max[2];
-        const double emin0 = py.expense_min[0], emin1 = py.expense_min[1], emin2 = py.expense_min[2];
-        const double soc = py.soc_sec, span_sum = py.span_sum;
-        const double span0 = py.span[0], span1 = py.span[1], span2 = py.span[2];
-        const v4f full = splat(py.full), least = splat(py.least);
-        for (int g = 0; g < VGROUPS; ++g) {
+        const double top = py.ror_top, range = py.range_d, soc = py.soc_d, span_sum = py.span_sum;
+        const double *emax = py.max_d, *emin = py.min_d, *span = py.span_d;
+        const float full = py.full, least = py.least, soc_f = py.soc_sec, full2 = py.full2;
+#pragma GCC unroll 8
+        for (int g = 0; g < G; ++g) {
+            // The year's draw and its rate, as rate_of_return forms it.
             state[g] = state[g] * 214013u + 2531011u;
-            const v4u r = (state[g] >> 16) & 0x7FFFu;
-            const v4f rorp = {py.rates[r[0]], py.rates[r[1]], py.rates[r[2]], py.rates[r[3]]};
-            const v4d rorp_d = widen(rorp);
-            ror_sum[g] = narrow(widen(ror_sum[g]) + rorp_d);
+            const vi draw = vi((state[g] >> 16) & 0x7FFFu);
+            const vf rorp_f = L::narrow(top - 2.0 * (L::widen_int(draw) * range / 32767.0));
+            const vd rorp = L::widen(rorp_f);
+            ror_sum[g] = ror_sum[g] + rorp_f;
 
             // Mode 0.
-            const v4f s0 = f0[g];
-            const v4f r0 = s0 < half ? zero : narrow(widen(s0) * rorp_d / 100.0);
-            f0[g] = narrow(widen(s0) + widen(r0) - emax0 - emax1 - emax2 + soc);
+            const vf s0 = f0[g];
+            const vf r0 = s0 < half ? zero : L::narrow(L::widen(s0) * rorp / 100.0);
+            f0[g] = L::narrow(L::widen(s0) + L::widen(r0) - emax[0] - emax[1] - emax[2] + soc);
 
-            // Mode 1.
-            const v4f s1 = f1[g];
-            const v4f r1 = s1 < half ? zero : narrow(widen(s1) * rorp_d / 100.0);
-            const v4d r1_d = widen(r1);
-            const v4f avail = narrow(r1_d - widen(least));
-            const v4d ratio = widen(narrow(widen(avail) / span_sum));
-            const v4d sp0 = widen(narrow(emin0 + ratio * span0));
-            const v4d sp1 = widen(narrow(emin1 + ratio * span1));
-            const v4d sp2 = widen(narrow(emin2 + ratio * span2));
-            const v4d base1 = widen(s1) + r1_d;
-            const v4f top = narrow(base1 - emax0 - emax1 - emax2 + soc);
-            const v4f bottom = narrow(base1 - emin0 - emin1 - emin2 + soc);
-            const v4f middle = narrow(base1 - sp0 - sp1 - sp2 + soc);
-            const v4i pays_full = !(full > r1);
-            f1[g] = pays_full ? top : least > r1 ? bottom : middle;
+            // Mode 1: each lane subtracts the spending of its band.
+            const vf s1 = f1[g];
+            const vf r1 = s1 < half ? zero : L::narrow(L::widen(s1) * rorp / 100.0);
+            const vf avail = r1 - least;
+            const vd ratio = L::widen(L::narrow(L::widen(avail) / span_sum));
+            const vf sp0 = L::narrow(emin[0] + ratio * span[0]);
+            const vf sp1 = L::narrow(emin[1] + ratio * span[1]);
+            const vf sp2 = L::narrow(emin[2] + ratio * span[2]);
+            const vf a0 = !(full > r1) ? L::splat(py.expense_max[0]) : least > r1 ? L::splat(py.expense_min[0]) : sp0;
+            const vf a1 = !(full > r1) ? L::splat(py.expense_max[1]) : least > r1 ? L::splat(py.expense_min[1]) : sp1;
+            const vf a2 = !(full > r1) ? L::splat(py.expense_max[2]) : least > r1 ? L::splat(py.expense_min[2]) : sp2;
+            f1[g] = L::narrow(L::widen(s1) + L::widen(r1) - L::widen(a0) - L::widen(a1) - L::widen(a2) + soc);
 
             // Mode 2.
-            const v4f s2 = f2[g];
-            const v4f r2 = s2 < half ? zero : narrow(widen(s2) * rorp_d / 100.0);
-            const v4d s2_d = widen(s2), r2_d = widen(r2);
-            v4f c = narrow(widen(cache[g]) - double(py.full));
-            c = narrow(widen(c) + soc);
-            const v4f need = narrow(2.0 * double(py.full) - widen(c));
-            const v4d need_d = widen(need), c_d = widen(c);
-            const v4f f_refill = narrow(s2_d + r2_d - need_d), c_refill = narrow(c_d + need_d);
-            const v4f c_gain = narrow(c_d + r2_d);
-            const v4f f_loss = narrow(s2_d + r2_d);
-            const v4i refill = r2 > need, gain = r2 > zero;
-            const v4f f = refill ? f_refill : gain ? s2 : f_loss;
-            c = refill ? c_refill : gain ? c_gain : c;
-            const v4i overdrawn = c < zero;
-            f2[g] = overdrawn ? narrow(widen(f) + widen(c)) : f;
-            cache[g] = overdrawn ? zero : c;
+            const vf s2 = f2[g];
+            const vf r2 = s2 < half ? zero : L::narrow(L::widen(s2) * rorp / 100.0);
+            vf c = cache[g] - full;
+            c = c + soc_f;
+            // What the reserve lacks: one float subtraction where twice the
+            // full total is a float, as it is short of overflow.
+            const vf need = py.full2_exact ? full2 - c : L::narrow(2.0 * double(py.full) - L::widen(c));
+            const vf f_refill = L::narrow(L::widen(s2) + L::widen(r2) - L::widen(need));
+            const vf c_refill = c + need, c_gain = c + r2, f_loss = s2 + r2;
+            const vf f = r2 > need ? f_refill : r2 > zero ? s2 : f_loss;
+            c = r2 > need ? c_refill : r2 > zero ? c_gain : c;
+            f2[g] = c < zero ? f + c : f;
+            cache[g] = c < zero ? zero : c;
         }
         if constexpr (Sink::active) {
-            float e[3][LANES];
-            for (int g = 0; g < VGROUPS; ++g) {
-                std::memcpy(&e[0][4 * g], &f0[g], sizeof f0[g]);
-                std::memcpy(&e[1][4 * g], &f1[g], sizeof f1[g]);
-                std::memcpy(&e[2][4 * g], &f2[g], sizeof f2[g]);
+            float e[3][L::trials];
+            for (int g = 0; g < G; ++g) {
+                std::memcpy(&e[0][N * g], &f0[g], sizeof f0[g]);
+                std::memcpy(&e[1][N * g], &f1[g], sizeof f1[g]);
+                std::memcpy(&e[2][N * g], &f2[g], sizeof f2[g]);
             }
-            sink.template year<LANES>(y, first, e[0], e[1], e[2]);
+            sink.template year<L::trials>(y, first, e[0], e[1], e[2]);
         }
     }
     if constexpr (!Sink::keep_results) return;
     if (!to.out) {
-        for (int g = 0; g < VGROUPS; ++g)
-            for (int l = 0; l < 4; ++l) {
+        for (int g = 0; g < G; ++g)
+            for (int l = 0; l < N; ++l) {
                 to.count[0] += f0[g][l] > 0;
                 to.count[1] += f1[g][l] > 0;
                 to.count[2] += f2[g][l] > 0;
@@ -315,10 +353,10 @@ inline __attribute__((always_inline)) void vector_group(const Plan* plan, TrialO
         return;
     }
     const double divisor = double(uint64_t(nyears));
-    for (int g = 0; g < VGROUPS; ++g) {
-        const v4f avg = nyears == 0 ? zero : narrow(widen(ror_sum[g]) / divisor);
-        for (int l = 0; l < 4; ++l) {
-            SimResult& res = to.out[first + uint32_t(4 * g + l)];
+    for (int g = 0; g < G; ++g) {
+        const vf avg = nyears == 0 ? zero : L::narrow(L::widen(ror_sum[g]) / divisor);
+        for (int l = 0; l < N; ++l) {
+            SimResult& res = to.out[first + uint32_t(N * g + l)];
             res.estate[0] = f0[g][l];
             res.estate[1] = f1[g][l];
             res.estate[2] = f2[g][l];
@@ -327,28 +365,79 @@ inline __attribute__((always_inline)) void vector_group(const Plan* plan, TrialO
     }
 }
 
+// The vectors every machine of its kind has: four trials at a time in 128-bit
+// registers (x86-64 has sixteen of them); eight for a sink of each year's
+// estates, which takes them in eight at a time.
 template <class Sink>
-void run_vector_group(const Plan* plan, TrialOut to, uint32_t first, const uint32_t start_state[LANES], Sink& sink) {
-    vector_group(plan, to, first, start_state, sink);
+using BaseLanes = std::conditional_t<Sink::active, Lanes<4, 2>, Lanes<4, 1>>;
+template <class Sink>
+void run_base(const Plan* plan, TrialOut to, uint32_t first, const uint32_t* start_state, Sink& sink) {
+    vector_group<BaseLanes<Sink>>(plan, to, first, start_state, sink);
 }
+template <class Sink>
+constexpr VectorForm<Sink> BASE_FORM = {BaseLanes<Sink>::trials, run_base<Sink>};
 
 #if defined(__x86_64__) && !defined(_WIN32)
-// The same code with the 256-bit instructions most machines have: the four
-// lanes of a vector in one instruction instead of two.
+// The same code with the 256-bit instructions most machines have (eight
+// trials at a time, each vector of doubles in two registers), and with the
+// 512-bit ones of AVX-512 F, DQ and VL where the machine offers them (sixteen
+// trials, two vectors of eight side by side). Windows builds keep to the
+// baseline: their threads' stacks are not aligned for wider vectors.
 #define KV_WIDE_VECTORS 1
+typedef Lanes<8, 1> Lanes256;
 template <class Sink>
-__attribute__((target("avx2"))) void run_vector_group_wide(const Plan* plan, TrialOut to, uint32_t first,
-                                                           const uint32_t start_state[LANES], Sink& sink) {
-    vector_group(plan, to, first, start_state, sink);
+__attribute__((target("avx2"))) void run_256(const Plan* plan, TrialOut to, uint32_t first, const uint32_t* start_state,
+                                             Sink& sink) {
+    vector_group<Lanes256>(plan, to, first, start_state, sink);
 }
+typedef Lanes<8, 2> Lanes512;
+template <class Sink>
+__attribute__((target("avx512f,avx512dq,avx512vl"))) void run_512(const Plan* plan, TrialOut to, uint32_t first,
+                                                                  const uint32_t* start_state, Sink& sink) {
+    vector_group<Lanes512>(plan, to, first, start_state, sink);
+}
+static_assert(MAX_GROUP % Lanes256::trials == 0 && MAX_GROUP % Lanes512::trials == 0);
 #endif
 #else
-constexpr int LANES = 8;
+// No vectors: the plain form, eight trials at a time.
+template <class Sink>
+constexpr VectorForm<Sink> BASE_FORM = {8, run_group<8, Sink>};
 #endif
+static_assert(MAX_GROUP % BASE_FORM<NoYears>.trials == 0);
+
+// Whether this build and machine offer vectors of `bits` bits (0: the baseline).
+bool vector_width_offered(unsigned bits) {
+#if defined(KV_WIDE_VECTORS)
+    if (bits == 512)
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+               __builtin_cpu_supports("avx512vl");
+    if (bits == 256) return __builtin_cpu_supports("avx2");
+#endif
+    return bits == 0;
+}
+
+// The widest vectors offered and allowed, in bits.
+int vector_width() {
+    for (unsigned bits : {512u, 256u})
+        if (bits <= widest_allowed && vector_width_offered(bits)) return int(bits);
+    return 0;
+}
+
+// The form that plays trials in vectors of `width` bits, one vector_width gave.
+template <class Sink>
+VectorForm<Sink> vector_form(int width) {
+#if defined(KV_WIDE_VECTORS)
+    if (width == 512) return {Lanes512::trials, run_512<Sink>};
+    if (width == 256) return {Lanes256::trials, run_256<Sink>};
+#endif
+    (void)width;
+    return BASE_FORM<Sink>;
+}
 
 // One run of the fast way: the plan, where its trials go, and how far it has got.
 struct Job {
     const Plan* plan;
+    int width;       // the vectors to play in, in bits (0: the baseline)
     SimResult* out;  // nullptr: successes only
     uint32_t n;
     uint32_t chunk;               // trials between two checks of the stop flag
@@ -369,11 +458,11 @@ template <class Sink = NoYears>
 void run_trials(Job* job, Share* share, Sink& sink) {
     const Plan* plan = job->plan;
     const TrialOut to = {job->out, share->count};
-    // One trial moves the generator on by a whole trial's draws.
+    // One trial moves the generator on by a whole trial's draws: the map
+    // x -> ja * x + jc, read off from where it takes 0 and 1.
     const uint64_t per_trial = plan->years.size();
-#if defined(KV_WIDE_VECTORS)
-    const bool wide = wide_vectors_allowed && __builtin_cpu_supports("avx2");
-#endif
+    const uint32_t jc = crt_rand_jump(0, per_trial), ja = crt_rand_jump(1, per_trial) - jc;
+    const VectorForm<Sink> form = vector_form<Sink>(job->width);
     uint32_t state = share->state;
     uint32_t t = share->first;
     const uint32_t last = share->last;
@@ -384,26 +473,17 @@ void run_trials(Job* job, Share* share, Sink& sink) {
         }
         const uint32_t end = last - t > job->chunk ? t + job->chunk : last;
         const uint32_t begin = t;
-        for (; end - t >= uint32_t(LANES); t += LANES) {
-            uint32_t states[LANES];
-            for (int l = 0; l < LANES; ++l) {
+        uint32_t states[MAX_GROUP];
+        for (; end - t >= uint32_t(form.trials); t += uint32_t(form.trials)) {
+            for (int l = 0; l < form.trials; ++l) {
                 states[l] = state;
-                state = crt_rand_jump(state, per_trial);
+                state = ja * state + jc;
             }
-#if defined(KV_WIDE_VECTORS)
-            if (wide)
-                run_vector_group_wide(plan, to, t, states, sink);
-            else
-                run_vector_group(plan, to, t, states, sink);
-#elif defined(KV_VECTOR_TRIALS)
-            run_vector_group(plan, to, t, states, sink);
-#else
-            run_group<LANES>(plan, to, t, states, sink);
-#endif
+            form.run(plan, to, t, states, sink);
         }
         for (; t < end; ++t) {
             run_group<1>(plan, to, t, &state, sink);
-            state = crt_rand_jump(state, per_trial);
+            state = ja * state + jc;
         }
         if (!job->checks) continue;
         const uint64_t done = job->done.fetch_add(end - begin, std::memory_order_relaxed) + (end - begin);
@@ -411,8 +491,8 @@ void run_trials(Job* job, Share* share, Sink& sink) {
     }
 }
 
-// Trial-years below which the year-by-year way is as quick (building the
-// rate tables takes about as long as 100,000 simulated years).
+// Trial-years below which the year-by-year way is taken: a run that small is
+// over in a few milliseconds either way.
 constexpr uint64_t FAST_MIN_WORK = 150000;
 
 // Trial-years below which one more thread does not pay for itself.
@@ -431,9 +511,10 @@ FastOutcome play(const Plan& plan, uint32_t n, uint32_t first_state, SimResult* 
     const uint64_t work = uint64_t(n) * (nyears == 0 ? 1 : nyears);
     Job job;
     job.plan = &plan;
+    job.width = vector_width();
     job.out = out;
     job.n = n;
-    const uint64_t chunk = std::max<uint64_t>(CHUNK_YEARS / std::max<uint64_t>(nyears, 1) / LANES, 1) * LANES;
+    const uint64_t chunk = std::max<uint64_t>(CHUNK_YEARS / std::max<uint64_t>(nyears, 1) / MAX_GROUP, 1) * MAX_GROUP;
     job.chunk = uint32_t(chunk);
     job.done = 0;
     job.cancelled = false;
@@ -494,25 +575,23 @@ FastOutcome play(const Plan& plan, uint32_t n, uint32_t first_state, SimResult* 
 FastOutcome fast_trials(const SimParams& p, uint32_t n, SimResult* out) {
     const uint64_t nyears = plan_years(p);
     if (nyears > FAST_MAX_YEARS) return FAST_DECLINED;
-    // A small run is over before the rate tables would be built.
     const uint64_t work = uint64_t(n) * (nyears == 0 ? 1 : nyears);
     if (forced_threads == 0 && work < FAST_MIN_WORK) return FAST_DECLINED;
     Plan plan;
-    RateTables tables;
     try {
-        make_plan(&plan, p, nyears, &tables);
+        make_plan(&plan, p, nyears);
     } catch (const std::bad_alloc&) {
         return FAST_DECLINED;
     }
     return play(plan, n, crt_rand_state(), out, nullptr);
 }
 
-FastOutcome fast_successes(const SimParams& p, uint32_t n, uint32_t state, RateTables* tables, uint32_t successes[3]) {
+FastOutcome fast_successes(const SimParams& p, uint32_t n, uint32_t state, uint32_t successes[3]) {
     const uint64_t nyears = plan_years(p);
     if (nyears > FAST_MAX_YEARS) return FAST_DECLINED;
     Plan plan;
     try {
-        make_plan(&plan, p, nyears, tables);
+        make_plan(&plan, p, nyears);
     } catch (const std::bad_alloc&) {
         return FAST_DECLINED;
     }
@@ -528,6 +607,7 @@ template <class Sink>
 void run_trials(const Plan* plan, uint32_t first, uint32_t last, uint32_t state, Sink& sink) {
     Job job;
     job.plan = plan;
+    job.width = vector_width();
     job.out = results;
     job.n = last;
     job.chunk = UINT32_MAX;
@@ -561,7 +641,7 @@ void play_shares(const Plan* plan, std::vector<YearShare<Sink>>& shares, uint32_
         YearShare<Sink>& share = shares[i];
         if constexpr (std::is_same_v<Sink, RoundSink>) {
 #if defined(KV_WIDE_VECTORS)
-            share.sink.wide = wide_vectors_allowed && __builtin_cpu_supports("avx2");
+            share.sink.wide = vector_width() >= 256;
 #endif
         }
         const uint32_t state = crt_rand_jump(first_state, uint64_t(share.begin) * nyears);
@@ -592,10 +672,9 @@ bool fast_trials_years(uint32_t n, YearCollector& collector, bool* lost) {
     if (nyears > FAST_MAX_YEARS) return false;
     const uint64_t work = uint64_t(n) * (nyears == 0 ? 1 : nyears);
     if (forced_threads == 0 && work < FAST_MIN_WORK) return false;
-    RateTables tables;
     Plan plan;
     try {
-        make_plan(&plan, params, nyears, &tables);
+        make_plan(&plan, params, nyears);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -622,9 +701,8 @@ bool fast_trials_years(uint32_t n, YearCollector& collector, bool* lost) {
 bool fast_replay_years(uint32_t n, uint32_t first_state, YearCollector& collector) {
     const uint64_t nyears = params.start_age <= params.end_age ? uint64_t(params.end_age) - params.start_age + 1 : 0;
     if (nyears > FAST_MAX_YEARS) return false;
-    RateTables tables;
     Plan plan;
-    make_plan(&plan, params, nyears, &tables);
+    make_plan(&plan, params, nyears);
     const unsigned nthreads = threads_for(uint64_t(n) * (nyears == 0 ? 1 : nyears), n);
     while (collector.next_replay()) {
         play_shares(&plan, collector.replay_shares(nthreads), first_state);
@@ -635,4 +713,12 @@ bool fast_replay_years(uint32_t n, uint32_t first_state, YearCollector& collecto
 
 void sims_set_threads(unsigned count) { forced_threads = count; }
 
-void sims_allow_wide_vectors(bool allow) { wide_vectors_allowed = allow; }
+void sims_allow_wide_vectors(bool allow) { widest_allowed = allow ? 512 : 0; }
+
+bool sims_set_vector_width(unsigned bits) {
+    if (!vector_width_offered(bits)) return false;
+    widest_allowed = bits;
+    return true;
+}
+
+unsigned sims_vector_width() { return unsigned(vector_width()); }

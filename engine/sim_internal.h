@@ -57,15 +57,6 @@ int run_into(bool fast_allowed, RunBlock* block, ModeSummary summary[3], bool* f
 // `block` left empty), with its summaries and trial count.
 void keep_run(RunBlock* block, const ModeSummary summary[3], uint32_t n, bool fast);
 
-// The rate of return of every draw, one table of 32768 per phase met; plans
-// that share their phases (the probes of a solve) share the tables.
-struct RateTables {
-    float avg[3];
-    float range[3];
-    size_t count = 0;          // phases held, at most 3
-    std::vector<float> rates;  // 32768 rates per phase, in the order above
-};
-
 // Trials longer than this take the plain path.
 constexpr uint64_t FAST_MAX_YEARS = 4096;
 
@@ -76,16 +67,16 @@ enum FastOutcome { FAST_DONE = 0, FAST_DECLINED = 1, FAST_CANCELLED = 2 };
 // starting at the generator's state; the generator is left alone (the caller
 // moves it on by n times the plan's years). FAST_DECLINED, with nothing
 // touched, when the plan needs the plain path (too many years, a run too
-// small to repay the rate tables, no memory for them); FAST_CANCELLED when a
+// small to repay the threads, no memory for its plan); FAST_CANCELLED when a
 // stop was requested (out then holds part of the trials). Reports progress
 // n trials = the current span.
 FastOutcome fast_trials(const SimParams& p, uint32_t n, SimResult* out);
 
 // The successes of each mode among n trials of plan `p`, the first starting
 // at generator state `state`, the fast way without keeping any trial's
-// figures; the rate tables come from and go into `tables`. Same outcomes as
-// fast_trials, declining only plans of too many years or no memory.
-FastOutcome fast_successes(const SimParams& p, uint32_t n, uint32_t state, RateTables* tables, uint32_t successes[3]);
+// figures. Same outcomes as fast_trials, declining only plans of too many
+// years or no memory.
+FastOutcome fast_successes(const SimParams& p, uint32_t n, uint32_t state, uint32_t successes[3]);
 
 // The number of years a plan simulates.
 inline uint64_t plan_years(const SimParams& p) {

@@ -28,9 +28,8 @@ struct Search {
     SimParams base;
     uint32_t trials;
     uint32_t tenths;
-    uint32_t state;  // the generator state every probe starts from
-    int64_t top;     // the last x of the range
-    RateTables tables;
+    uint32_t state;                  // the generator state every probe starts from
+    int64_t top;                     // the last x of the range
     std::map<int64_t, Counts> seen;  // every probe made, by x
     uint32_t probes = 0;
     int modes_after = 0;  // modes still to search after the current one, for the progress
@@ -80,7 +79,7 @@ int probe(Search* s, int64_t x, double from, double to, Counts* c) {
     if (sims_stop_requested()) return 2;
     const SimParams p = solve_plan_at(s->base, s->what, value_of(*s, x));
     const ProgressSpan outer = progress_narrow(from, to);
-    const FastOutcome how = fast_successes(p, s->trials, s->state, &s->tables, c->s);
+    const FastOutcome how = fast_successes(p, s->trials, s->state, c->s);
     progress_restore(outer);
     if (how == FAST_CANCELLED) return 2;
     if (how == FAST_DECLINED) return 1;
@@ -342,7 +341,7 @@ int solve(SolveFor what, uint32_t target_tenths, unsigned modes, SolveResult* ou
         rc = 1;
     }
     // The fast way declines a plan of few enough years only for want of memory.
-    if (rc == 1) crt_error("Solve error: not enough memory for the rate tables");
+    if (rc == 1) crt_error("Solve error: not enough memory for the runs");
     if (rc == 0 && sims_stop_requested()) rc = 2;
     if (rc == 0) *out = result;
     progress_end(rc == 0);

@@ -70,7 +70,7 @@ struct SolveResult {
 // fixed function of the value; the search brackets the answer, narrows the
 // bracket by interpolation and bisection until the answer and the step beyond
 // it are adjacent, and looks at the steps around it (SolveAnswer::monotone).
-// The runs share the fast path's rate tables and threads but keep no trial's
+// The runs take the fast path's vector lanes and threads but keep no trial's
 // figures; they never write the run log (logs and debug are ignored).
 // A solve changes nothing: `params`, `results`, `num_results`, `summaries`,
 // the batch grid and the generator are exactly as before, and no file is
@@ -80,7 +80,7 @@ struct SolveResult {
 //   1 not solvable: target_tenths outside 1 .. 1000, no mode asked for,
 //     num_sims 0, a horizon solve of a plan that starts after age 120, a
 //     stash or spending solve of a plan whose end_age is below its start_age
-//     or that has more than 4096 years, or no memory for the rate tables; the
+//     or that has more than 4096 years, or no memory for the runs; the
 //     reason goes to standard error and crt_last_error;
 //   2 cancelled (sims_request_stop); `out` is not filled.
 int solve(SolveFor what, uint32_t target_tenths, unsigned modes, SolveResult* out);

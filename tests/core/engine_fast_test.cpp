@@ -126,7 +126,27 @@ void busy_plan() {
     params.num_sims = 300;
 }
 
-TEST(FastRun, NamedPlans) {
+// The faster way at one vector width: 512 and 256 bits where the machine has
+// them, and the baseline vectors every machine of its kind has.
+class FastRunWidth : public ::testing::TestWithParam<unsigned> {
+protected:
+    void SetUp() override {
+        if (!sims_set_vector_width(GetParam()))
+            GTEST_SKIP() << "this machine or build has no " << GetParam() << "-bit vectors";
+        ASSERT_EQ(sims_vector_width(), GetParam());
+    }
+    void TearDown() override {
+        sims_set_threads(0);
+        sims_allow_wide_vectors(true);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Widths, FastRunWidth, ::testing::Values(512u, 256u, 0u),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                             return info.param == 0 ? std::string("baseline") : "bits" + std::to_string(info.param);
+                         });
+
+TEST_P(FastRunWidth, NamedPlans) {
     struct Case {
         const char* why;
         std::function<void()> change;
@@ -162,24 +182,46 @@ TEST(FastRun, NamedPlans) {
          true},
         {"oldest ages", [] { params.start_age = UINT32_MAX - 20, params.end_age = UINT32_MAX; }, true},
         {"many trials", [] { params.num_sims = 20000; }, true},
+        // Amounts at the ends of the float range: sums that overflow to
+        // infinity, infinity less infinity, and amounts below the smallest
+        // normal float, where float and double arithmetic part ways first.
+        {"amounts near the float limit overflow",
+         [] {
+             params.start_amount = 3e38f;
+             params.cat1_expense_amount_max = 4e37f, params.cat1_expense_amount_min = 1e37f;
+             params.soc_sec_amt = 2e38f;
+             params.mkt_return_avg1 = 40;
+         },
+         true},
+        {"a full total of infinity",
+         [] {
+             params.cat1_expense_amount_max = params.cat2_expense_amount_max = 3e38f;
+             params.cat1_expense_amount_min = 1e38f;
+         },
+         true},
+        {"amounts below the smallest normal float",
+         [] {
+             params.start_amount = 3e-38f;
+             params.cat1_expense_amount_max = 2e-39f, params.cat1_expense_amount_min = 1e-39f;
+             params.cat2_expense_amount_max = params.cat2_expense_amount_min = 0;
+             params.cat3_expense_amount_max = 1e-45f, params.cat3_expense_amount_min = 0;
+             params.soc_sec_amt = 1e-40f;
+         },
+         true},
+        {"a doubled full total beyond the float range",
+         [] { params.cat1_expense_amount_max = 1.8e38f, params.cat1_expense_amount_min = 1e38f; }, true},
         {"trials too long for the fast way", [] { params.end_age = 65 + 5000, params.num_sims = 2; }, false},
         {"a run log takes the year-by-year way", [] { params.logs = true, params.num_sims = 3; }, false},
         {"debug lines take the year-by-year way", [] { params.debug = true, params.num_sims = 3; }, false},
     };
-    // Both with the widest vector instructions the machine offers and with
-    // the baseline ones.
-    for (bool wide : {true, false})
-        for (const Case& c : cases) {
-            SCOPED_TRACE(::testing::Message() << c.why << (wide ? "" : ", baseline vectors"));
-            busy_plan();
-            c.change();
-            sims_set_threads(3);
-            sims_allow_wide_vectors(wide);
-            expect_same_both_ways(4242, c.fast);
-            sims_set_threads(0);
-            sims_allow_wide_vectors(true);
-            if (::testing::Test::HasFailure()) return;
-        }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        busy_plan();
+        c.change();
+        sims_set_threads(3);
+        expect_same_both_ways(4242, c.fast);
+        if (::testing::Test::HasFailure()) return;
+    }
 }
 
 // A plan whose ending age is below its retirement age has no year to run:
@@ -201,7 +243,7 @@ void expect_refused_both_ways(uint32_t generator) {
 // The fast way itself, should it ever be given a plan with no year, does what
 // the trial does: every trial keeps its stash (mode 2 less its reserve), has
 // an average return of 0 and draws nothing.
-TEST(FastRun, NoYearStaysHarmless) {
+TEST_P(FastRunWidth, NoYearStaysHarmless) {
     struct Case {
         const char* why;
         uint32_t trials;
@@ -255,10 +297,11 @@ TEST(FastRun, TakenForLargeRunsOnly) {
     }
 }
 
-TEST(FastRun, ThreadSplits) {
-    // Each share of the trials jumps to its own place in the sequence.
+TEST_P(FastRunWidth, ThreadSplits) {
+    // Each share of the trials jumps to its own place in the sequence; the
+    // counts leave every number of trials over after the last whole group.
     const unsigned counts[] = {1, 2, 3, 7, 64};
-    const uint32_t trials[] = {1, 5, 63, 1000};
+    const uint32_t trials[] = {1, 5, 63, 1000, 1031};
     for (unsigned threads : counts)
         for (uint32_t n : trials) {
             SCOPED_TRACE(::testing::Message() << threads << " threads, " << n << " trials");
@@ -266,11 +309,10 @@ TEST(FastRun, ThreadSplits) {
             params.num_sims = n;
             sims_set_threads(threads);
             expect_same_both_ways(0xDEADBEEFu);
-            sims_set_threads(0);
         }
 }
 
-TEST(FastRun, VariedPlans) {
+TEST_P(FastRunWidth, VariedPlans) {
     std::mt19937 gen(2026);
     auto pick = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(gen); };
     auto age = [&](uint32_t lo, uint32_t hi) { return std::uniform_int_distribution<uint32_t>(lo, hi)(gen); };
@@ -307,15 +349,34 @@ TEST(FastRun, VariedPlans) {
         params.soc_sec_inflation = pick(0, 5);
         params.num_sims = trials[age(0, 4)];
         sims_set_threads(age(1, 4));
-        sims_allow_wide_vectors(i % 2 == 0);
         if (params.end_age < params.start_age)
             expect_refused_both_ways(uint32_t(gen()));
         else
             expect_same_both_ways(uint32_t(gen()));
-        sims_set_threads(0);
-        sims_allow_wide_vectors(true);
         if (::testing::Test::HasFailure()) break;
     }
+}
+
+TEST(FastRun, VectorWidthsOffered) {
+    // The baseline is always there; a width the machine lacks, or no width
+    // at all, is refused and changes nothing.
+    EXPECT_TRUE(sims_set_vector_width(0));
+    EXPECT_EQ(sims_vector_width(), 0u);
+    for (unsigned bits : {1u, 128u, 300u, 1024u}) {
+        SCOPED_TRACE(bits);
+        EXPECT_FALSE(sims_set_vector_width(bits));
+        EXPECT_EQ(sims_vector_width(), 0u);
+    }
+    // Allowing wide vectors again gives the widest the machine offers.
+    sims_allow_wide_vectors(true);
+    const unsigned widest = sims_vector_width();
+    for (unsigned bits : {512u, 256u, 0u})
+        if (sims_set_vector_width(bits)) {
+            EXPECT_EQ(sims_vector_width(), bits);
+            EXPECT_LE(bits, widest);
+        }
+    sims_allow_wide_vectors(true);
+    EXPECT_EQ(sims_vector_width(), widest);
 }
 
 }  // namespace

@@ -214,18 +214,25 @@ TEST_F(YearlyRun, FiguresOfVariedPlansAreExact) {
          }},
         {"windows too narrow: replays find the places", [] { busy_plan(6000), yearly_set_windows(64, 1e-3); }},
     };
-    for (bool wide : {true, false})
+    // Every vector width of the fast way: 512 and 256 bits where the machine
+    // has them, and the baseline.
+    for (unsigned width : {512u, 256u, 0u}) {
+        if (!sims_set_vector_width(width)) {
+            std::printf("[  SKIPPED ] %u-bit vectors: this machine or build has none\n", width);
+            continue;
+        }
         for (unsigned threads : {1u, 3u})
             for (const Case& c : cases) {
                 SCOPED_TRACE(::testing::Message()
-                             << c.why << ", " << threads << " threads" << (wide ? "" : ", baseline vectors"));
+                             << c.why << ", " << threads << " threads, " << width << "-bit vectors");
                 yearly_set_windows(0, 0);
                 c.plan();
                 sims_set_threads(threads);
-                sims_allow_wide_vectors(wide);
+                sims_set_vector_width(width);
                 check(777 + threads);
                 if (HasFailure()) return;
             }
+    }
 }
 
 TEST_F(YearlyRun, NarrowWindowsTakeReplays) {

@@ -3,6 +3,7 @@
 // around it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -159,6 +160,7 @@ class Solve : public TempDirTest {
 protected:
     void TearDown() override {
         sims_set_threads(0);
+        sims_allow_wide_vectors(true);
         TempDirTest::TearDown();
     }
 };
@@ -185,16 +187,24 @@ TEST_F(Solve, AnswersCheckedByPlainRuns) {
         {"steady, spending at 50 %", steady_plan, SOLVE_SPENDING, 500},
         {"steady, end age at 100 %", steady_plan, SOLVE_HORIZON, 1000},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.why);
-        c.plan();
-        crt_rand_set_state(0xC0FFEEu);
-        const SimParams base = params;
-        SolveResult r;
-        ASSERT_EQ(solve(c.what, c.tenths, SOLVE_ALL_MODES, &r), 0);
-        EXPECT_EQ(r.what, c.what);
-        check_answers(base, c.what, c.tenths, 0xC0FFEEu, r);
-        if (::testing::Test::HasFailure()) return;
+    // The probes at every vector width of the fast way: 512 and 256 bits
+    // where the machine has them, and the baseline.
+    for (unsigned width : {512u, 256u, 0u}) {
+        if (!sims_set_vector_width(width)) {
+            std::printf("[  SKIPPED ] %u-bit vectors: this machine or build has none\n", width);
+            continue;
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.why << ", " << width << "-bit vectors");
+            c.plan();
+            crt_rand_set_state(0xC0FFEEu);
+            const SimParams base = params;
+            SolveResult r;
+            ASSERT_EQ(solve(c.what, c.tenths, SOLVE_ALL_MODES, &r), 0);
+            EXPECT_EQ(r.what, c.what);
+            check_answers(base, c.what, c.tenths, 0xC0FFEEu, r);
+            if (::testing::Test::HasFailure()) return;
+        }
     }
 }
 

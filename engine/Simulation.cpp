@@ -173,16 +173,17 @@ int run_into(bool fast_allowed, RunBlock* block, ModeSummary summary[3], bool* f
         // needs. They fill `results`, which points at the block meanwhile.
         SimResult* const kept = results;
         results = out_results;
-        const bool fast_way = fast_allowed && !logging && fast_trials_years(n, *collector, &figures_lost);
-        if (!fast_way) trials_years(n, *collector, &figures_lost);
+        bool stopped = false;
+        const bool fast_way = fast_allowed && !logging && fast_trials_years(n, *collector, &figures_lost, &stopped);
+        if (!fast_way) trials_years(n, *collector, &figures_lost, &stopped);
         try {
-            if (!figures_lost) replays_years(n, first_state, *collector);
+            if (!figures_lost && !stopped) stopped = !replays_years(n, first_state, *collector);
         } catch (const std::bad_alloc&) {
             figures_lost = true;
         }
         results = kept;
-        add_trials(out, &tot, out_results, n);
-        how = fast_way ? FAST_DONE : FAST_DECLINED;
+        if (!stopped) add_trials(out, &tot, out_results, n);
+        how = stopped ? FAST_CANCELLED : fast_way ? FAST_DONE : FAST_DECLINED;
     } else if (fast_allowed && !logging) {
         how = fast_trials(params, n, out_results);
     }

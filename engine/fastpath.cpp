@@ -443,7 +443,8 @@ struct Job {
     uint32_t chunk;               // trials between two checks of the stop flag
     std::atomic<uint64_t> done;   // trials played, for the progress reports
     std::atomic<bool> cancelled;  // a share stopped at a request
-    bool checks = true;           // false: no look at the stop flag and no reports (the figures of every year)
+    bool checks = true;           // false: no look at the stop flag
+    bool reports = true;          // false: no progress reports (the figures' rounds report per round)
 };
 
 // One thread's share of a job: trials [first, last), the first starting at
@@ -485,7 +486,7 @@ void run_trials(Job* job, Share* share, Sink& sink) {
             run_group<1>(plan, to, t, &state, sink);
             state = ja * state + jc;
         }
-        if (!job->checks) continue;
+        if (!job->reports) continue;
         const uint64_t done = job->done.fetch_add(end - begin, std::memory_order_relaxed) + (end - begin);
         progress_report(double(done) / double(job->n));
     }
@@ -601,19 +602,24 @@ FastOutcome fast_successes(const SimParams& p, uint32_t n, uint32_t state, uint3
 namespace {
 
 // Trials [first, last) of a plan into `results` and `sink`, the first
-// starting at generator state `state`: the figures of every year, which are
-// neither stopped nor reported part way.
+// starting at generator state `state`: the figures of every year. With
+// `checks` a share stops between chunks when a stop is requested (the round
+// is then dropped whole); nothing is reported part way.
 template <class Sink>
-void run_trials(const Plan* plan, uint32_t first, uint32_t last, uint32_t state, Sink& sink) {
+void run_trials(const Plan* plan, uint32_t first, uint32_t last, uint32_t state, Sink& sink, bool checks = false) {
     Job job;
     job.plan = plan;
     job.width = vector_width();
     job.out = results;
     job.n = last;
-    job.chunk = UINT32_MAX;
+    const uint64_t nyears = plan->years.size();
+    job.chunk =
+        checks ? uint32_t(std::max<uint64_t>(CHUNK_YEARS / std::max<uint64_t>(nyears, 1) / MAX_GROUP, 1) * MAX_GROUP)
+               : UINT32_MAX;
     job.done = 0;
     job.cancelled = false;
-    job.checks = false;
+    job.checks = checks;
+    job.reports = false;
     Share share = {first, last, state, {0, 0, 0}};
     run_trials(&job, &share, sink);
 }
@@ -649,7 +655,7 @@ void play_shares(const Plan* plan, std::vector<YearShare<Sink>>& shares, uint32_
         if (i + 1 < shares.size() && workers.size() < workers.capacity()) {
             try {
                 workers.emplace_back([plan, &share, state] {
-                    run_trials(plan, share.begin, share.end, state, share.sink);
+                    run_trials(plan, share.begin, share.end, state, share.sink, true);
                     share.sink.finish();
                 });
                 started = true;
@@ -658,7 +664,7 @@ void play_shares(const Plan* plan, std::vector<YearShare<Sink>>& shares, uint32_
             }
         }
         if (!started) {
-            run_trials(plan, share.begin, share.end, state, share.sink);
+            run_trials(plan, share.begin, share.end, state, share.sink, true);
             share.sink.finish();
         }
     }
@@ -667,7 +673,7 @@ void play_shares(const Plan* plan, std::vector<YearShare<Sink>>& shares, uint32_
 
 }  // namespace
 
-bool fast_trials_years(uint32_t n, YearCollector& collector, bool* lost) {
+bool fast_trials_years(uint32_t n, YearCollector& collector, bool* lost, bool* stopped) {
     const uint64_t nyears = params.start_age <= params.end_age ? uint64_t(params.end_age) - params.start_age + 1 : 0;
     if (nyears > FAST_MAX_YEARS) return false;
     const uint64_t work = uint64_t(n) * (nyears == 0 ? 1 : nyears);
@@ -683,10 +689,19 @@ bool fast_trials_years(uint32_t n, YearCollector& collector, bool* lost) {
     uint32_t played = 0;
     try {
         while (collector.next_round()) {
+            if (sims_stop_requested()) {
+                *stopped = true;
+                return true;
+            }
             std::vector<YearShare<RoundSink>>& shares = collector.round_shares(nthreads);
             play_shares(&plan, shares, first_state);
+            if (sims_stop_requested()) {
+                *stopped = true;  // the round's shares may have stopped part way
+                return true;
+            }
             played = shares.back().end;
             collector.end_round();
+            progress_report(double(played) / double(n));
         }
     } catch (const std::bad_alloc&) {
         // No memory for the figures: the run itself still completes.
@@ -698,14 +713,22 @@ bool fast_trials_years(uint32_t n, YearCollector& collector, bool* lost) {
     return true;
 }
 
-bool fast_replay_years(uint32_t n, uint32_t first_state, YearCollector& collector) {
+bool fast_replay_years(uint32_t n, uint32_t first_state, YearCollector& collector, bool* stopped) {
     const uint64_t nyears = params.start_age <= params.end_age ? uint64_t(params.end_age) - params.start_age + 1 : 0;
     if (nyears > FAST_MAX_YEARS) return false;
     Plan plan;
     make_plan(&plan, params, nyears);
     const unsigned nthreads = threads_for(uint64_t(n) * (nyears == 0 ? 1 : nyears), n);
     while (collector.next_replay()) {
+        if (sims_stop_requested()) {
+            *stopped = true;
+            return true;
+        }
         play_shares(&plan, collector.replay_shares(nthreads), first_state);
+        if (sims_stop_requested()) {
+            *stopped = true;
+            return true;
+        }
         collector.end_replay();
     }
     return true;

@@ -107,18 +107,23 @@ void play_trial(float estates[3], float* avg_ror, Sink& sink, uint32_t t);
 // rounds, feeding its sinks. False, with nothing touched, when this plan
 // needs the plain path. Should memory for the figures run out, the trials
 // are still all played (results and generator as fast_trials leaves them)
-// and *lost is set.
-bool fast_trials_years(uint32_t n, YearCollector& collector, bool* lost);
-// The same the year-by-year way (always taken; the run log as run_sims writes it).
-void trials_years(uint32_t n, YearCollector& collector, bool* lost);
+// and *lost is set. A stop requested between rounds ends it early with
+// *stopped set (results and generator then partly moved: the caller puts the
+// generator back and keeps nothing).
+bool fast_trials_years(uint32_t n, YearCollector& collector, bool* lost, bool* stopped);
+// The same the year-by-year way (always taken; the run log as run_sims writes
+// it), with a look at the stop flag every few thousand trials.
+void trials_years(uint32_t n, YearCollector& collector, bool* lost, bool* stopped);
 // The collector's replays from generator state `first_state`, the fast way
 // where the plan allows, else year by year (the generator and the run log
-// are left as they were). Throws std::bad_alloc when memory runs out.
-void replays_years(uint32_t n, uint32_t first_state, YearCollector& collector);
+// are left as they were). Throws std::bad_alloc when memory runs out. False
+// when a stop was requested between replays (the figures then incomplete).
+bool replays_years(uint32_t n, uint32_t first_state, YearCollector& collector);
 // Plays trials [0, n) again from generator state `first_state` into the
 // collector's replay sinks, the fast way; false when the plan is too long
-// for it (nothing played).
-bool fast_replay_years(uint32_t n, uint32_t first_state, YearCollector& collector);
+// for it (nothing played). Stops between replays when a stop is requested,
+// setting *stopped.
+bool fast_replay_years(uint32_t n, uint32_t first_state, YearCollector& collector, bool* stopped);
 
 // The run of run_sims, and with a collector also its per-year figures'
 // trials and replays (see run_sims_years).

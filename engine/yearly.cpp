@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "crt.h"
+#include "progress.h"
 #include "sim_internal.h"
 #include "yearly_collect.h"
 
@@ -15,18 +16,28 @@ namespace {
 
 unsigned last_replays = 0;
 
+// Trials of the year-by-year way between two looks at the stop flag.
+constexpr uint32_t STOP_CHECK_TRIALS = 64;
+
 uint64_t plan_years() {
     return params.start_age <= params.end_age ? uint64_t(params.end_age) - params.start_age + 1 : 0;
 }
 
 }  // namespace
 
-void trials_years(uint32_t n, YearCollector& collector, bool* lost) {
+void trials_years(uint32_t n, YearCollector& collector, bool* lost, bool* stopped) {
     uint32_t t = 0;
     try {
         while (collector.next_round()) {
             YearShare<RoundSink>& share = collector.round_shares(1).front();
             for (; t < share.end; ++t) {
+                if (t % STOP_CHECK_TRIALS == 0) {
+                    if (sims_stop_requested()) {
+                        *stopped = true;
+                        return;
+                    }
+                    progress_report(double(t) / double(n));
+                }
                 float estates[3];
                 float avg_ror;
                 play_trial(estates, &avg_ror, share.sink, t);
@@ -39,6 +50,10 @@ void trials_years(uint32_t n, YearCollector& collector, bool* lost) {
         // No memory for the figures: the run itself still completes.
         *lost = true;
         for (; t < n; ++t) {
+            if (t % STOP_CHECK_TRIALS == 0 && sims_stop_requested()) {
+                *stopped = true;
+                return;
+            }
             float estates[3];
             run_sim(estates, &results[t].avg_ror);
             for (int m = 0; m < 3; ++m) results[t].estate[m] = estates[m];
@@ -46,8 +61,9 @@ void trials_years(uint32_t n, YearCollector& collector, bool* lost) {
     }
 }
 
-void replays_years(uint32_t n, uint32_t first_state, YearCollector& collector) {
-    if (fast_replay_years(n, first_state, collector)) return;
+bool replays_years(uint32_t n, uint32_t first_state, YearCollector& collector) {
+    bool stopped = false;
+    if (fast_replay_years(n, first_state, collector, &stopped)) return !stopped;
     // A plan too long for the fast way: year by year on the generator itself,
     // put back afterwards, with the run log (and mode 1's debug lines) off.
     const uint32_t state = crt_rand_state();
@@ -55,6 +71,10 @@ void replays_years(uint32_t n, uint32_t first_state, YearCollector& collector) {
     flog = nullptr;
     try {
         while (collector.next_replay()) {
+            if (sims_stop_requested()) {
+                stopped = true;
+                break;
+            }
             crt_rand_set_state(first_state);
             YearShare<ReplaySink>& share = collector.replay_shares(1).front();
             for (uint32_t t = 0; t < n; ++t) {
@@ -70,6 +90,7 @@ void replays_years(uint32_t n, uint32_t first_state, YearCollector& collector) {
     }
     flog = log;
     crt_rand_set_state(state);
+    return !stopped;
 }
 
 int run_sims_years(std::vector<YearFigures>* years) {

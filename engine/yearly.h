@@ -35,6 +35,9 @@ struct YearFigures {
 // played the previous outcome stays; should memory run out only after the
 // trials, `results` and `summaries` hold this run (as run_sims leaves them)
 // and `years` is still left as it was. The message goes through crt_error.
+// Like run_sims it reports progress and returns 2 when it is cancelled
+// (progress.h), leaving every record, the generator and `years` as they were;
+// its trials look at the stop flag between chunks on every thread.
 int run_sims_years(std::vector<YearFigures>* years);
 
 // Tests only: `first_round` trials in the first round (0, the default: as

@@ -14,6 +14,7 @@
 #include "progress.h"
 #include "solve.h"
 #include "test_support.h"
+#include "yearly.h"
 
 namespace {
 
@@ -64,6 +65,9 @@ void busy_plan(uint32_t trials) {
     BatchDat.BothSSIs = false;
 }
 
+std::vector<YearFigures> figures;
+int run_with_figures() { return run_sims_years(&figures); }
+
 SolveResult solved;
 int solve_stash() { return solve(SOLVE_STASH, 900, SOLVE_ALL_MODES, &solved); }
 int solve_horizon() { return solve(SOLVE_HORIZON, 855, SOLVE_ALL_MODES, &solved); }
@@ -95,6 +99,13 @@ std::vector<Work> works() {
              params.logs = true;
          },
          run_sims, 0, true, true},
+        {"fast run with the figures of every year", [] { busy_plan(200000); }, run_with_figures, 2, false, true},
+        {"logged run with the figures of every year",
+         [] {
+             busy_plan(600);
+             params.logs = true;
+         },
+         run_with_figures, 0, true, false},
         {"batch", [] { busy_plan(8000); }, run_batch, 1, false, false},
         {"logged batch",
          [] {
@@ -215,7 +226,7 @@ TEST_F(Progress, CancelledAnywhereLeavesEverythingAsItWas) {
                 ASSERT_GE(log.size(), end.size());
                 EXPECT_EQ(log.substr(log.size() - end.size()), end);
                 const std::string played = log.substr(0, log.size() - end.size());
-                if (std::string(w.why) == "logged run") {
+                if (std::string(w.why).rfind("logged run", 0) == 0) {
                     EXPECT_EQ(done_log.substr(0, played.size()), played);
                 }
             } else {

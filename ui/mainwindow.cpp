@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QToolTip>
+#include <memory>
 
 #include "Simulation.h"
 #include "charts.h"
@@ -72,12 +73,13 @@ const char* const InputErrors = "Errors in input data.  Fields in error are high
 // Shows the message boxes of a command: owned by the main window, with its caption.
 void tell(QWidget* owner, const QString& text) { msg_box(owner, text, MainWinName); }
 
-// A run holds the one thread until it ends, so the window neither repaints
-// nor takes commands meanwhile; the wait cursor tells the user why.
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
+// The commands that stay usable while long work is under way: they touch
+// none of the records the work reads or writes. Every other item is disabled.
+bool usable_while_working(int id) { return id == CMD_EXIT || id == CMD_HELP || id == CMD_ABOUT; }
+
+// run_sims and run_batch return 2 when they were cancelled: every record is
+// then as it was, and the user who cancelled needs no message.
+bool cancelled(int rc) { return rc == 2; }
 
 // The plan as the question names it: its file's name, "Untitled" before it has one.
 QString plan_name() {
@@ -112,14 +114,26 @@ ResultsView::ResultsView(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(true);
 }
 
+std::vector<DrawOp> ResultsView::drawing() const { return frozen_ ? frozen_ops_ : results_drawing(); }
+
 void ResultsView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    draw_ops(painter, results_drawing());
+    draw_ops(painter, drawing());
+}
+
+void ResultsView::freeze(std::vector<DrawOp> ops) {
+    frozen_ops_ = std::move(ops);
+    frozen_ = true;
+}
+
+void ResultsView::thaw() {
+    frozen_ = false;
+    frozen_ops_.clear();
 }
 
 QString ResultsView::toolTipAt(const QPoint& pos) const {
     // The painter draws in the widget's font, so the lines are measured in it.
-    return QString::fromLatin1(mode_meaning(mode_at(results_drawing(), pos.x(), pos.y(), fontMetrics())));
+    return QString::fromLatin1(mode_meaning(mode_at(drawing(), pos.x(), pos.y(), fontMetrics())));
 }
 
 bool ResultsView::event(QEvent* event) {
@@ -161,6 +175,7 @@ MainWindow::MainWindow() {
     view_ = new ResultsView(this);
     setCentralWidget(view_);
     fitOuterSize();
+    connect(&work_, &LongWork::busyChanged, this, &MainWindow::setWorking);
 }
 
 // The window is 544 pixels wide and 725 high, frame, title and menu bar
@@ -182,6 +197,9 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Work under way is cancelled first, and the window goes only once it
+    // has stopped; then unsaved changes are asked about.
+    work_.cancelAndWait();
     if (!changes_settled(this)) {
         event->ignore();
         return;
@@ -229,7 +247,32 @@ void MainWindow::showLastFileError() {
     if (*crt_last_error()) tell(this, QString::fromLocal8Bit(crt_last_error()));
 }
 
+void MainWindow::startWork(const QString& label, std::function<int()> job, std::function<void(int)> done) {
+    crt_clear_error();
+    work_.start(this, label, std::move(job), std::move(done));
+}
+
+// While work is under way the records belong to it: the results area keeps
+// showing what it showed before, and the commands that would read or change
+// the records are disabled.
+void MainWindow::setWorking(bool working) {
+    if (working)
+        view_->freeze(results_drawing());
+    else
+        view_->thaw();
+    if (working)
+        view_->setCursor(Qt::BusyCursor);
+    else
+        view_->unsetCursor();
+    for (QAction* action : findChildren<QAction*>()) {
+        bool is_command = false;
+        const int id = action->objectName().toInt(&is_command);
+        if (is_command && !usable_while_working(id)) action->setEnabled(!working);
+    }
+}
+
 void MainWindow::command(int id) {
+    if (work_.busy() && !usable_while_working(id)) return;
     switch (id) {
         case CMD_NEW:
             if (!changes_settled(this)) break;
@@ -277,22 +320,21 @@ void MainWindow::command(int id) {
             break;
 
         case CMD_RUN: {
-            int rc;
             // The same run, with the figures of every year for the charts.
-            std::vector<YearFigures> years;
-            crt_clear_error();
-            {
-                BusyCursor busy;
-                rc = run_sims_years(&years);
-            }
-            showLastFileError();
-            if (rc != 0) {
-                tell(this, "Simulation Errors!");
-                break;
-            }
-            SimRun = 1;
-            charts_take_run(std::move(years));
-            repaintResults();
+            auto years = std::make_shared<std::vector<YearFigures>>();
+            startWork(
+                "Running the simulation...", [years] { return run_sims_years(years.get()); },
+                [this, years](int rc) {
+                    if (cancelled(rc)) return;
+                    showLastFileError();
+                    if (rc != 0) {
+                        tell(this, "Simulation Errors!");
+                        return;
+                    }
+                    SimRun = 1;
+                    charts_take_run(std::move(*years));
+                    repaintResults();
+                });
             break;
         }
 
@@ -322,22 +364,22 @@ void MainWindow::command(int id) {
             if (Berror[0]) tell(this, InputErrors);
             break;
 
-        case CMD_BATCH_RUN: {
-            int rc;
-            crt_clear_error();
-            {
-                BusyCursor busy;
-                rc = run_batch();
-            }
-            showLastFileError();
-            if (rc != 0) {
-                tell(this, "Batch Run Simulation Errors!");
-                break;
-            }
-            SimRun = 2;
-            repaintResults();
+        case CMD_BATCH_RUN:
+            startWork(
+                "Running the batch...", [] { return run_batch(); },
+                [this](int rc) {
+                    if (cancelled(rc)) return;
+                    // Even a failed batch has replaced the results the charts showed.
+                    charts_clear();
+                    showLastFileError();
+                    if (rc != 0) {
+                        tell(this, "Batch Run Simulation Errors!");
+                        return;
+                    }
+                    SimRun = 2;
+                    repaintResults();
+                });
             break;
-        }
 
         case CMD_SAVE_BATCH:
             if (srcfile[0] == '\0') {
@@ -357,8 +399,7 @@ void MainWindow::command(int id) {
             tell(this, "Oops, unknown menu function!");
             break;
     }
-    // The charts follow the current single run: a batch run (even one that
-    // failed, having replaced the results) or anything that leaves no single
-    // run current clears them.
-    if (SimRun != 1 || id == CMD_BATCH_RUN) charts_clear();
+    // The charts follow the current single run: anything that leaves no
+    // single run current clears them (a batch run once it has ended, below).
+    if (SimRun != 1) charts_clear();
 }

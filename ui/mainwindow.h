@@ -7,6 +7,10 @@
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <vector>
+
+#include "paint.h"
+#include "work.h"
 
 // Command identifiers of the menu items.
 enum MenuCommand {
@@ -40,10 +44,25 @@ public:
     // the line under it does; empty where no mode's line is.
     QString toolTipAt(const QPoint& pos) const;
 
+    // While long work writes the records, the area keeps showing `ops`, the
+    // drawing of the records as they were before it began; thaw() goes back
+    // to drawing the records themselves.
+    void freeze(std::vector<DrawOp> ops);
+    void thaw();
+    bool frozen() const { return frozen_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     // Shows toolTipAt for the mouse's place.
     bool event(QEvent* event) override;
+
+private:
+    // What the area shows: the frozen drawing while work is under way, else
+    // the drawing of the records.
+    std::vector<DrawOp> drawing() const;
+
+    bool frozen_ = false;
+    std::vector<DrawOp> frozen_ops_;
 };
 
 class MainWindow : public QMainWindow {
@@ -53,9 +72,20 @@ public:
     // program does once at start.
     MainWindow();
 
-    // Runs the menu command `id` to completion. Every menu item comes here;
-    // an id that is no command says so in a message box.
+    // Runs the menu command `id`. Every menu item comes here; an id that is
+    // no command says so in a message box. A run or a batch only starts here:
+    // it goes on off the window's thread, and its messages and drawing follow
+    // once it has ended. While such work is under way, the commands that
+    // would touch the records are disabled and do nothing.
     void command(int id);
+
+    // Whether a run, a batch or a solve is under way off the window's thread.
+    bool busy() const { return work_.busy(); }
+    // Spins the event loop until the work under way has ended and its
+    // messages and drawing have followed (at once when none is under way).
+    void waitForWork() { work_.waitForIdle(); }
+    // The progress dialog of the work under way; null when none is.
+    QProgressDialog* progressDialog() const { return work_.progressDialog(); }
 
     ResultsView* resultsView() const { return view_; }
     // How many times a command asked for the results area to be repainted.
@@ -80,10 +110,14 @@ protected:
 private:
     void repaintResults();
     void showHelp();
+    // Starts `job` off the window's thread; `done` follows on this thread.
+    void startWork(const QString& label, std::function<int()> job, std::function<void(int)> done);
+    void setWorking(bool working);
     void fitOuterSize();
     void showLastFileError();
 
     ResultsView* view_;
+    LongWork work_;
     int repaints_ = 0;
     bool sized_on_show_ = false;
 };

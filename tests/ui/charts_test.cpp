@@ -198,6 +198,7 @@ private slots:
         params.histogram = histogram;
         const uint32_t before = crt_rand_state();
         c.main.command(CMD_RUN);
+        c.main.waitForWork();
         QCOMPARE(int(SimRun), 1);
         QVERIFY(c.charts->showsCharts());
         Reference ref;
@@ -274,6 +275,7 @@ private slots:
         auto run = [&](float stash) {
             varied_plan(stash);
             c.main.command(CMD_RUN);
+            c.main.waitForWork();
             return c.charts->showsCharts() && chart_figures().current &&
                    median_start(0) == double(chart_figures().years.front().quantile[0][3]);
         };
@@ -284,6 +286,8 @@ private slots:
         QVERIFY(median_start(0) != first);  // refreshed, not a stale chart
 
         c.main.command(CMD_BATCH_RUN);
+
+        c.main.waitForWork();
         QCOMPARE(int(SimRun), 2);
         QVERIFY(!c.charts->showsCharts());
         QCOMPARE(c.charts->note(), QString(NoRun));
@@ -318,6 +322,7 @@ private slots:
         const double kept = median_start(2);
         params.num_sims = 0;
         c.main.command(CMD_RUN);
+        c.main.waitForWork();
         QCOMPARE(int(SimRun), 1);
         QVERIFY(c.charts->showsCharts());
         QCOMPARE(median_start(2), kept);
@@ -343,6 +348,7 @@ private slots:
         params.start_year = 2027;
         params.start_age = 62;
         c.main.command(CMD_RUN);
+        c.main.waitForWork();
         const ChartFigures& f = chart_figures();
         const YearFigures& y = f.years[5];  // age 67
 
@@ -429,6 +435,7 @@ private slots:
         std::strcpy(srcfile, QFile::encodeName(QDir(dir_.path()).filePath("plan.ini")).constData());
         Charted c;
         c.main.command(CMD_RUN);
+        c.main.waitForWork();
         c.charts->resize(900, 560);
         QVERIFY(QTest::qWaitForWindowExposed(c.charts));
         c.charts->setView(view);
@@ -466,6 +473,7 @@ private slots:
     void export_cancelled_or_failing() {
         Charted c;
         c.main.command(CMD_RUN);
+        c.main.waitForWork();
         chooser_queue_path(QString());
         c.charts->findChild<QPushButton*>("png")->click();
         QVERIFY(msg_shown().empty());

@@ -999,6 +999,7 @@ private slots:
         MainWindow w;
         SimRun = 2;
         w.command(40006);
+        w.waitForWork();
         QVERIFY(msg_shown().empty());
         QCOMPARE(int(SimRun), 1);
         QCOMPARE(w.repaintRequests(), 1);
@@ -1051,6 +1052,7 @@ private slots:
             params.end_age = 66;
         }
         w.command(id);
+        w.waitForWork();
         QVERIFY(QDir(path("Debug.txt")).removeRecursively());
         QCOMPARE(shown_texts(), (QStringList{QString::fromLocal8Bit(crt_last_error()), message}));
         QVERIFY2(shown_texts()[0].startsWith(reason), qPrintable(shown_texts()[0]));
@@ -1067,6 +1069,7 @@ private slots:
         params.num_sims = 20;
         SimRun = 1;
         w.command(40011);
+        w.waitForWork();
         QVERIFY(msg_shown().empty());
         QCOMPARE(int(SimRun), 2);
         QCOMPARE(w.repaintRequests(), 1);
@@ -1082,6 +1085,7 @@ private slots:
         MainWindow w;
         params.num_sims = 10;
         w.command(40011);
+        w.waitForWork();
         QVERIFY(QDir(path("Batch.txt")).removeRecursively());
         QCOMPARE(shown_texts(), QStringList{QString::fromLocal8Bit(crt_last_error())});
         QVERIFY2(shown_texts()[0].startsWith("Batch file error"), qPrintable(shown_texts()[0]));

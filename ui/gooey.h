@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <functional>
 
+class LongWork;
+
 // Window title and the caption of every message box but the About box.
 constexpr const char* MainWinName = "Kestrovanda for Windows";
 
@@ -25,3 +27,8 @@ int DlgData(QWidget* owner);     // "Data Input": edits params, sets Perror
 int DlgBatch(QWidget* owner);    // "Batch variations": edits BatchDat, sets Berror
 int DlgSaveRes(QWidget* owner);  // "Save Results" after a single run
 int DlgSBatch(QWidget* owner);   // "Save Results" after a batch run
+// "Solve": the least stash, the most spending or the latest ending age at
+// which each mode reaches a target success rate, solved through `work` off the
+// window's thread. Returns 1 when "Use this value" put an answer into params
+// (its fields' error flags cleared, Perror[0] brought up to date), else 0.
+int DlgSolve(QWidget* owner, LongWork* work);

@@ -51,6 +51,7 @@ const MenuItem menu_items[] = {
     {nullptr, CMD_RUN, "&Run Single Simulation", QKeySequence::UnknownKey, "Ctrl+R"},
     {nullptr, CMD_SAVE_RESULTS, "&Save Results", QKeySequence::UnknownKey, nullptr},
     {nullptr, CMD_CHARTS, "Show &Charts", QKeySequence::UnknownKey, nullptr},
+    {nullptr, CMD_SOLVE, "S&olve...", QKeySequence::UnknownKey, nullptr},
     {"&Batch", CMD_BATCH_INPUT, "&Batch Source Information", QKeySequence::UnknownKey, nullptr},
     {nullptr, CMD_BATCH_RUN, "&Run Batch Simulation", QKeySequence::UnknownKey, "Ctrl+B"},
     {nullptr, CMD_SAVE_BATCH, "&Save Batch results", QKeySequence::UnknownKey, nullptr},
@@ -69,6 +70,9 @@ QList<QKeySequence> command_keys(const MenuItem& item) {
 }
 
 const char* const InputErrors = "Errors in input data.  Fields in error are highlighted in red.";
+const char* const LogWarning =
+    "WARNING: Enabling logs and/or debug information\nwith more than 10 simulations will generate a\nvery large log "
+    "file";
 
 // Shows the message boxes of a command: owned by the main window, with its caption.
 void tell(QWidget* owner, const QString& text) { msg_box(owner, text, MainWinName); }
@@ -313,10 +317,7 @@ void MainWindow::command(int id) {
             SimRun = 0;
             repaintResults();
             if (Perror[0]) tell(this, InputErrors);
-            if ((params.logs || params.debug) && params.num_sims > 10)
-                tell(this,
-                     "WARNING: Enabling logs and/or debug information\nwith more than 10 simulations will generate "
-                     "a\nvery large log file");
+            if ((params.logs || params.debug) && params.num_sims > 10) tell(this, LogWarning);
             break;
 
         case CMD_RUN: {
@@ -393,6 +394,17 @@ void MainWindow::command(int id) {
 
         case CMD_CHARTS:
             charts_show(this);
+            break;
+
+        case CMD_SOLVE:
+            // A solve changes nothing; only an answer put into the plan does,
+            // and then the window follows as after the data form's OK.
+            if (DlgSolve(this, &work_)) {
+                SimRun = 0;
+                repaintResults();
+                if (Perror[0]) tell(this, InputErrors);
+                if ((params.logs || params.debug) && params.num_sims > 10) tell(this, LogWarning);
+            }
             break;
 
         default:

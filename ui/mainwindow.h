@@ -28,6 +28,7 @@ enum MenuCommand {
     CMD_BATCH_RUN = 40011,     // "&Run Batch Simulation"
     CMD_SAVE_BATCH = 40012,    // "&Save Batch results"
     CMD_CHARTS = 40020,        // "Show &Charts"
+    CMD_SOLVE = 40021,         // "S&olve..."
 };
 
 // The name of the help document, looked for in the current directory and

@@ -191,6 +191,7 @@ private slots:
             {1, "&Simulation", 1, 40006, "&Run Single Simulation"},
             {1, "&Simulation", 2, 40009, "&Save Results"},
             {1, "&Simulation", 3, 40020, "Show &Charts"},
+            {1, "&Simulation", 4, 40021, "S&olve..."},
             {2, "&Batch", 0, 40010, "&Batch Source Information"},
             {2, "&Batch", 1, 40011, "&Run Batch Simulation"},
             {2, "&Batch", 2, 40012, "&Save Batch results"},

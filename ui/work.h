@@ -47,11 +47,8 @@ public:
     // itself after half a second.
     QProgressDialog* progressDialog() const { return dialog_; }
 
-    // Whether Cancel was asked for since the running job started.
-    bool cancelRequested() const { return cancel_asked_; }
-
 signals:
-    // A job started (true) or its `done` has been delivered (false).
+    // A job started (true), or it ended and its `done` follows at once (false).
     void busyChanged(bool busy);
 
 private:

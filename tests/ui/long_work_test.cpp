@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -154,17 +155,17 @@ private slots:
         w.command(id);
         QVERIFY(w.busy());
         verify_menu_state(w, false);
-        QProgressDialog* dlg = w.progressDialog();
+        QPointer<QProgressDialog> dlg = w.progressDialog();
         QVERIFY(dlg);
         QVERIFY(!dlg->isVisible());
         QCOMPARE(shown(w), before_image);
 
-        QTRY_VERIFY_WITH_TIMEOUT(dlg->isVisible(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(dlg && dlg->isVisible(), 20000);
         // Half a second, less the 5 % early that the toolkit's timers allow.
         QVERIFY2(clock.elapsed() >= 475, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(w.busy());  // the plan is far too large to be done yet
         QCOMPARE(dlg->windowModality(), Qt::NonModal);
-        QTRY_VERIFY_WITH_TIMEOUT(dlg->value() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(dlg && dlg->value() > 0, 20000);
         QCOMPARE(shown(w), before_image);
 
         auto* cancel = dlg->findChild<QPushButton*>();

@@ -291,6 +291,7 @@ private slots:
         std::strcpy(srcfile, qPrintable(current));
         if (command == CMD_SAVE_RESULTS) {
             w.command(CMD_RUN);
+            w.waitForWork();
             QCOMPARE(int(SimRun), 1);
         }
         through_form(w, command, field, text);

@@ -6,46 +6,21 @@
 #include <cfloat>
 #include <cmath>
 
+#include "reports.h"
+
 namespace {
 
-constexpr uint32_t REPORT_BUCKETS = 100;
 constexpr uint32_t FEWEST = 10;
 constexpr uint32_t MOST = 50;
 
-// A double stored as a 32-bit float, held to the float range (as the report does).
-float to_float(double d) {
-    if (d > FLT_MAX) return FLT_MAX;
-    if (d < -FLT_MAX) return -FLT_MAX;
-    return float(d);
-}
-
-// The report's bucket of v in [lo, hi): the integer part of
-// (v - lo) / (hi - lo) * 100, held to the 100 buckets.
-uint32_t report_bucket(float v, float lo, float hi) {
-    const double x = (double(v) - lo) / (double(hi) - lo) * 100.0;
-    if (!(x >= 0.0)) return 0;
-    if (x >= REPORT_BUCKETS - 1) return REPORT_BUCKETS - 1;
-    return uint32_t(x);
-}
-
+// The summary report's own 100 buckets and range.
 void report_rule(const SimResult* results, uint32_t n, const ModeSummary summaries[3], EstateBuckets* out) {
-    float lowest = summaries[0].min, highest = summaries[0].max;
-    for (int m = 1; m < 3; ++m) {
-        if (summaries[m].min < lowest) lowest = summaries[m].min;
-        if (summaries[m].max > highest) highest = summaries[m].max;
-    }
-    const float lo = to_float(std::floor(double(lowest) / 1000.0) * 1000.0);
-    float hi = to_float(std::ceil(double(highest) / 1000.0) * 1000.0);
-    if (!(hi > lo)) {
-        hi = to_float(double(lo) + 1000.0);
-        if (!(hi > lo)) hi = std::nextafter(lo, INFINITY);
-    }
-    out->count = REPORT_BUCKETS;
-    out->edges.resize(REPORT_BUCKETS + 1);
-    for (uint32_t b = 0; b <= REPORT_BUCKETS; ++b) out->edges[b] = double(lo) + (double(hi) - lo) * b / 100.0;
-    for (auto& row : out->trials) row.assign(REPORT_BUCKETS, 0);
-    for (uint32_t i = 0; i < n; ++i)
-        for (int m = 0; m < 3; ++m) ++out->trials[m][report_bucket(results[i].estate[m], lo, hi)];
+    HistogramSpread spread;
+    histogram_spread(summaries, results, n, &spread);
+    out->count = HISTOGRAM_BUCKETS;
+    out->edges.resize(HISTOGRAM_BUCKETS + 1);
+    for (int b = 0; b <= HISTOGRAM_BUCKETS; ++b) out->edges[size_t(b)] = histogram_edge(b, spread.lo, spread.hi);
+    for (int m = 0; m < 3; ++m) out->trials[m].assign(spread.count[m], spread.count[m] + HISTOGRAM_BUCKETS);
 }
 
 // The smallest of 1, 2 and 5 times a power of ten that is at least x (and at least 1).

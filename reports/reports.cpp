@@ -17,8 +17,6 @@ namespace {
 
 const char* const MODE_NAME[3] = {"normal", "integrated", "cache"};
 
-constexpr int BUCKETS = 100;
-
 // A double stored as a 32-bit float; a finite value beyond the float range
 // becomes the largest float of its sign rather than an undefined conversion.
 float to_float(double d) {
@@ -35,12 +33,9 @@ float to_float(double d) {
 int bucket_of(float v, float lo, float hi) {
     double x = (double(v) - lo) / (double(hi) - lo) * 100.0;
     if (!(x >= 0.0)) return 0;
-    if (x >= BUCKETS - 1) return BUCKETS - 1;
+    if (x >= HISTOGRAM_BUCKETS - 1) return HISTOGRAM_BUCKETS - 1;
     return int(x);
 }
-
-// Lower edge of bucket b (b = 100 gives the top of the range).
-double edge_of(int b, float lo, float hi) { return double(lo) + (double(hi) - lo) * b / 100.0; }
 
 }  // namespace
 
@@ -133,17 +128,10 @@ void report_summaries(ModeSummary* summaries, SimResult* results, FILE* stream) 
     }
 }
 
-namespace {
+double histogram_edge(int b, float lo, float hi) { return double(lo) + (double(hi) - lo) * b / 100.0; }
 
-// The 100 buckets of one run: one range for all three modes, out to whole
-// thousands, and each mode's count per bucket.
-struct Spread {
-    float lo, hi;
-    int32_t count[3][BUCKETS];
-};
-
-void spread_of(const ModeSummary* summaries, const SimResult* results, Spread& s) {
-    const uint32_t n = params.num_sims;
+void histogram_spread(const ModeSummary* summaries, const SimResult* results, uint32_t n, HistogramSpread* sp) {
+    HistogramSpread& s = *sp;
     float lowest = summaries[0].min, highest = summaries[0].max;
     for (int m = 1; m < 3; ++m) {
         if (summaries[m].min < lowest) lowest = summaries[m].min;
@@ -163,27 +151,29 @@ void spread_of(const ModeSummary* summaries, const SimResult* results, Spread& s
         for (int m = 0; m < 3; ++m) ++s.count[m][bucket_of(results[i].estate[m], s.lo, s.hi)];
 }
 
-void write_spread(const Spread& s, FILE* stream) {
+namespace {
+
+void write_spread(const HistogramSpread& s, FILE* stream) {
     char from[16], to[16];
     std::fputs("\n100-point histogram spread\n", stream);
     std::fputs("         from              to mode0 mode1 mode2\n", stream);
     std::fputs("=============   ============= ===== ===== =====\n", stream);
-    for (int b = 0; b < BUCKETS; ++b) {
-        amount_text(from, edge_of(b, s.lo, s.hi));
-        amount_text(to, edge_of(b + 1, s.lo, s.hi));
+    for (int b = 0; b < HISTOGRAM_BUCKETS; ++b) {
+        amount_text(from, histogram_edge(b, s.lo, s.hi));
+        amount_text(to, histogram_edge(b + 1, s.lo, s.hi));
         std::fprintf(stream, "%13s - %13s  ", from, to);
         for (int m = 0; m < 3; ++m) std::fprintf(stream, "%4d  ", s.count[m][b]);
         std::fputs("\n", stream);
     }
 }
 
-void write_csv(const Spread& s, FILE* csv) {
+void write_csv(const HistogramSpread& s, FILE* csv) {
     // The spreadsheet numbers the modes from 1.
     std::fputs("100-point histogram for a spreadsheet\n", csv);
     std::fputs("Making a histogram is left up to you! :)\n", csv);
     std::fputs("from,to,mode1,mode2,mode3\n", csv);
-    for (int b = 0; b < BUCKETS; ++b) {
-        std::fprintf(csv, "%8.0f,%8.0f,", edge_of(b, s.lo, s.hi), edge_of(b + 1, s.lo, s.hi));
+    for (int b = 0; b < HISTOGRAM_BUCKETS; ++b) {
+        std::fprintf(csv, "%8.0f,%8.0f,", histogram_edge(b, s.lo, s.hi), histogram_edge(b + 1, s.lo, s.hi));
         for (int m = 0; m < 3; ++m) std::fprintf(csv, "%4d,", s.count[m][b]);
         std::fputs("\n", csv);
     }
@@ -193,8 +183,8 @@ void write_csv(const Spread& s, FILE* csv) {
 
 int report_histogram(ModeSummary* summaries, SimResult* results, FILE* stream, const char* csv_path) {
     if (!params.histogram) return 0;
-    Spread s;
-    spread_of(summaries, results, s);
+    HistogramSpread s;
+    histogram_spread(summaries, results, params.num_sims, &s);
     write_spread(s, stream);
 
     // The spreadsheet file replaces an earlier one only once it is whole.
@@ -213,8 +203,8 @@ int report_histogram(ModeSummary* summaries, SimResult* results, FILE* stream, c
 
 void report_histogram_to(ModeSummary* summaries, SimResult* results, FILE* stream, FILE* csv) {
     if (!params.histogram) return;
-    Spread s;
-    spread_of(summaries, results, s);
+    HistogramSpread s;
+    histogram_spread(summaries, results, params.num_sims, &s);
     write_spread(s, stream);
     write_csv(s, csv);
 }

@@ -37,6 +37,20 @@ void report_percentile(SimResult* results, FILE* stream);
 // `results` by each mode's estate) and writes the three mode blocks.
 void report_summaries(ModeSummary* summaries, SimResult* results, FILE* stream);
 
+// The histogram's 100 buckets of a run: one range for all three modes, out to
+// whole thousands (widened to 1000 above them when every end estate is the
+// same), and each mode's count of the first n trials per bucket. An estate
+// equal to the top of the range counts in the last bucket; one outside it (or
+// not a number) in the nearest end bucket.
+constexpr int HISTOGRAM_BUCKETS = 100;
+struct HistogramSpread {
+    float lo, hi;
+    int32_t count[3][HISTOGRAM_BUCKETS];
+};
+void histogram_spread(const ModeSummary* summaries, const SimResult* results, uint32_t n, HistogramSpread* s);
+// Lower edge of bucket b of the range (b = 100 gives its top).
+double histogram_edge(int b, float lo, float hi);
+
 // With `histogram` set: the histogram spread into `stream` and the spreadsheet
 // file at `csv_path`, which replaces an earlier file only once it is whole.
 // Returns 0, or 1 when the spreadsheet file cannot be created or written

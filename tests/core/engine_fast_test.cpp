@@ -97,35 +97,6 @@ void expect_same_both_ways(uint32_t generator, bool expect_fast = true) {
     EXPECT_EQ(fast.generator, ref.generator);
 }
 
-// A plan that visits every band of mode 1 and overdraws mode 2's reserve.
-void busy_plan() {
-    reset_plan();
-    params.start_amount = 600000;
-    params.end_age = 95;
-    params.mkt_return_avg1 = 6;
-    params.mkt_return_range1 = 18;
-    params.age_ror_phase2 = 75;
-    params.mkt_return_avg2 = 4.5f;
-    params.mkt_return_range2 = 9.3f;
-    params.age_ror_phase3 = 88;
-    params.mkt_return_avg3 = 2;
-    params.mkt_return_range3 = 3.7f;
-    params.cat1_expense_amount_min = 18000;
-    params.cat1_expense_amount_max = 26000;
-    params.cat1_expense_inflation = 3.1f;
-    params.cat2_expense_amount_min = 4000;
-    params.cat2_expense_amount_max = 9000;
-    params.cat2_expense_inflation = 2.2f;
-    params.cat3_expense_amount_min = 700;
-    params.cat3_expense_amount_max = 5000;
-    params.cat3_expense_inflation = 4.4f;
-    params.soc_sec_use = true;
-    params.soc_sec_age_start = 70;
-    params.soc_sec_amt = 15000;
-    params.soc_sec_inflation = 1.7f;
-    params.num_sims = 300;
-}
-
 // The faster way at one vector width: 512 and 256 bits where the machine has
 // them, and the baseline vectors every machine of its kind has.
 class FastRunWidth : public ::testing::TestWithParam<unsigned> {
@@ -216,7 +187,7 @@ TEST_P(FastRunWidth, NamedPlans) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        busy_plan();
+        mixed_plan(300);
         c.change();
         sims_set_threads(3);
         expect_same_both_ways(4242, c.fast);
@@ -258,7 +229,7 @@ TEST_P(FastRunWidth, NoYearStaysHarmless) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        busy_plan();
+        mixed_plan(300);
         params.num_sims = c.trials;
         ASSERT_EQ(run_sims(), 0);  // sizes the results for the trials
         params.start_amount = c.stash;
@@ -291,7 +262,7 @@ TEST(FastRun, TakenForLargeRunsOnly) {
     const Case cases[] = {{1, false}, {500, false}, {4838, false}, {4839, true}, {30000, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.trials);
-        busy_plan();
+        mixed_plan(300);
         params.num_sims = c.trials;
         expect_same_both_ways(99, c.fast);
     }
@@ -305,7 +276,7 @@ TEST_P(FastRunWidth, ThreadSplits) {
     for (unsigned threads : counts)
         for (uint32_t n : trials) {
             SCOPED_TRACE(::testing::Message() << threads << " threads, " << n << " trials");
-            busy_plan();
+            mixed_plan(300);
             params.num_sims = n;
             sims_set_threads(threads);
             expect_same_both_ways(0xDEADBEEFu);

@@ -71,3 +71,33 @@ inline void expect_state_is(const EngineState& before) {
     EXPECT_EQ(before.nbatchs_copy, now.nbatchs_copy) << "nbatchs";
     EXPECT_EQ(before.generator, now.generator) << "generator";
 }
+
+// A plan of three phases and three categories that keeps all three modes
+// busy: it visits every band of mode 1 and overdraws mode 2's reserve.
+inline void mixed_plan(uint32_t trials) {
+    reset_plan();
+    params.start_amount = 600000;
+    params.end_age = 95;
+    params.mkt_return_avg1 = 6;
+    params.mkt_return_range1 = 18;
+    params.age_ror_phase2 = 75;
+    params.mkt_return_avg2 = 4.5f;
+    params.mkt_return_range2 = 9.3f;
+    params.age_ror_phase3 = 88;
+    params.mkt_return_avg3 = 2;
+    params.mkt_return_range3 = 3.7f;
+    params.cat1_expense_amount_min = 18000;
+    params.cat1_expense_amount_max = 26000;
+    params.cat1_expense_inflation = 3.1f;
+    params.cat2_expense_amount_min = 4000;
+    params.cat2_expense_amount_max = 9000;
+    params.cat2_expense_inflation = 2.2f;
+    params.cat3_expense_amount_min = 700;
+    params.cat3_expense_amount_max = 5000;
+    params.cat3_expense_inflation = 4.4f;
+    params.soc_sec_use = true;
+    params.soc_sec_age_start = 70;
+    params.soc_sec_amt = 15000;
+    params.soc_sec_inflation = 1.7f;
+    params.num_sims = trials;
+}

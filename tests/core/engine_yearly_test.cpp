@@ -124,35 +124,6 @@ void expect_same_outcome(const Outcome& a, const Outcome& b) {
     EXPECT_EQ(std::memcmp(a.summaries, b.summaries, sizeof a.summaries), 0);
 }
 
-// A plan that keeps all three modes busy.
-void busy_plan(uint32_t trials) {
-    reset_plan();
-    params.start_amount = 600000;
-    params.end_age = 95;
-    params.mkt_return_avg1 = 6;
-    params.mkt_return_range1 = 18;
-    params.age_ror_phase2 = 75;
-    params.mkt_return_avg2 = 4.5f;
-    params.mkt_return_range2 = 9.3f;
-    params.age_ror_phase3 = 88;
-    params.mkt_return_avg3 = 2;
-    params.mkt_return_range3 = 3.7f;
-    params.cat1_expense_amount_min = 18000;
-    params.cat1_expense_amount_max = 26000;
-    params.cat1_expense_inflation = 3.1f;
-    params.cat2_expense_amount_min = 4000;
-    params.cat2_expense_amount_max = 9000;
-    params.cat2_expense_inflation = 2.2f;
-    params.cat3_expense_amount_min = 700;
-    params.cat3_expense_amount_max = 5000;
-    params.cat3_expense_inflation = 4.4f;
-    params.soc_sec_use = true;
-    params.soc_sec_age_start = 70;
-    params.soc_sec_amt = 15000;
-    params.soc_sec_inflation = 1.7f;
-    params.num_sims = trials;
-}
-
 class YearlyRun : public TempDirTest {
 protected:
     void TearDown() override {
@@ -182,23 +153,23 @@ TEST_F(YearlyRun, FiguresOfVariedPlansAreExact) {
         std::function<void()> plan;
     };
     const Case cases[] = {
-        {"busy plan, one round", [] { busy_plan(3000); }},
-        {"busy plan, many rounds", [] { busy_plan(20000), yearly_set_windows(128, 0); }},
-        {"one trial", [] { busy_plan(1); }},
-        {"fewer trials than a vector group", [] { busy_plan(5), yearly_set_windows(2, 0); }},
-        {"one year", [] { busy_plan(9000), params.end_age = params.start_age, yearly_set_windows(300, 0); }},
-        {"sixty years", [] { busy_plan(6000), params.end_age = params.start_age + 59, yearly_set_windows(200, 0); }},
+        {"busy plan, one round", [] { mixed_plan(3000); }},
+        {"busy plan, many rounds", [] { mixed_plan(20000), yearly_set_windows(128, 0); }},
+        {"one trial", [] { mixed_plan(1); }},
+        {"fewer trials than a vector group", [] { mixed_plan(5), yearly_set_windows(2, 0); }},
+        {"one year", [] { mixed_plan(9000), params.end_age = params.start_age, yearly_set_windows(300, 0); }},
+        {"sixty years", [] { mixed_plan(6000), params.end_age = params.start_age + 59, yearly_set_windows(200, 0); }},
         {"every trial the same (no range)",
          [] {
-             busy_plan(7000);
+             mixed_plan(7000);
              params.mkt_return_range1 = params.mkt_return_range2 = params.mkt_return_range3 = 0;
              yearly_set_windows(100, 0);
          }},
         {"heavy failures, negative estates",
-         [] { busy_plan(8000), params.start_amount = 150000, yearly_set_windows(64, 0); }},
+         [] { mixed_plan(8000), params.start_amount = 150000, yearly_set_windows(64, 0); }},
         {"-0 and +0 estates",
          [] {
-             busy_plan(4000);
+             mixed_plan(4000);
              params.start_amount = -0.0f;
              params.cat1_expense_amount_min = params.cat1_expense_amount_max = 0;
              params.cat2_expense_amount_min = params.cat2_expense_amount_max = 0;
@@ -208,11 +179,11 @@ TEST_F(YearlyRun, FiguresOfVariedPlansAreExact) {
          }},
         {"a few distinct draws only",
          [] {
-             busy_plan(9000);
+             mixed_plan(9000);
              params.mkt_return_range1 = params.mkt_return_range2 = params.mkt_return_range3 = 1e-6f;
              yearly_set_windows(100, 0);
          }},
-        {"windows too narrow: replays find the places", [] { busy_plan(6000), yearly_set_windows(64, 1e-3); }},
+        {"windows too narrow: replays find the places", [] { mixed_plan(6000), yearly_set_windows(64, 1e-3); }},
     };
     // Every vector width of the fast way: 512 and 256 bits where the machine
     // has them, and the baseline.
@@ -236,7 +207,7 @@ TEST_F(YearlyRun, FiguresOfVariedPlansAreExact) {
 }
 
 TEST_F(YearlyRun, NarrowWindowsTakeReplays) {
-    busy_plan(5000);
+    mixed_plan(5000);
     sims_set_threads(2);
     yearly_set_windows(64, 1e-3);
     check(99);
@@ -251,7 +222,7 @@ TEST_F(YearlyRun, YearByYearPathWithItsRunLog) {
     // is written as run_sims writes it, and replays do not add to it.
     for (double width : {0.0, 1e-3}) {
         SCOPED_TRACE(width);
-        busy_plan(700);
+        mixed_plan(700);
         params.logs = true;
         params.debug = true;
         yearly_set_windows(50, width);
@@ -265,7 +236,7 @@ TEST_F(YearlyRun, YearByYearPathWithItsRunLog) {
 }
 
 TEST_F(YearlyRun, LastYearMatchesTheReportAndTheSuccessRates) {
-    busy_plan(200000);
+    mixed_plan(200000);
     crt_rand_set_state(31337);
     std::vector<YearFigures> years;
     ASSERT_EQ(run_sims_years(&years), 0);
@@ -305,7 +276,7 @@ TEST_F(YearlyRun, PlanOfNoYearAndFailures) {
     std::vector<YearFigures> years(2);
     years[0].year = 1234;
     // A plan of no year: its run as run_sims has it, and no figures when it runs.
-    busy_plan(50);
+    mixed_plan(50);
     params.end_age = params.start_age - 1;
     crt_rand_set_state(3);
     const int plain = run_sims();
@@ -317,7 +288,7 @@ TEST_F(YearlyRun, PlanOfNoYearAndFailures) {
     // No trials: refused as run_sims refuses it, the figures left as they were.
     years.assign(2, YearFigures{});
     years[0].year = 1234;
-    busy_plan(0);
+    mixed_plan(0);
     EXPECT_EQ(run_sims_years(&years), 1);
     ASSERT_EQ(years.size(), 2u);
     EXPECT_EQ(years[0].year, 1234u);

@@ -61,9 +61,10 @@ inline void expect_state_is(const EngineState& before) {
     const EngineState now = engine_state();
     EXPECT_EQ(std::memcmp(&before.params_copy, &now.params_copy, sizeof(SimParams)), 0) << "params";
     EXPECT_EQ(before.num_results_copy, now.num_results_copy) << "num_results";
+    // No results at all is a null block: memcmp is not given it.
     EXPECT_TRUE(before.results_copy.size() == now.results_copy.size() &&
-                std::memcmp(before.results_copy.data(), now.results_copy.data(),
-                            now.results_copy.size() * sizeof(SimResult)) == 0)
+                (now.results_copy.empty() || std::memcmp(before.results_copy.data(), now.results_copy.data(),
+                                                         now.results_copy.size() * sizeof(SimResult)) == 0))
         << "results";
     EXPECT_EQ(std::memcmp(before.summaries_copy, now.summaries_copy, sizeof summaries), 0) << "summaries";
     EXPECT_EQ(std::memcmp(before.grid, now.grid, sizeof batch_results), 0) << "batch grid";

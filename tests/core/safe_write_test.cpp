@@ -45,8 +45,7 @@ protected:
     }
     void TearDown() override {
         safe_write_fail_after(nullptr, 0);
-        results = nullptr;
-        num_results = 0;
+        sims_done();  // a batch's results are the engine's own block
         init_params();
         TempDirTest::TearDown();
     }

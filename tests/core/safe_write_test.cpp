@@ -45,7 +45,8 @@ protected:
     }
     void TearDown() override {
         safe_write_fail_after(nullptr, 0);
-        sims_done();  // a batch's results are the engine's own block
+        results = nullptr;  // most tests here lend `results` an array of their own
+        num_results = 0;
         init_params();
         TempDirTest::TearDown();
     }
@@ -267,4 +268,5 @@ TEST_F(SafeWrite, BatchListFailingPartWay) {
     EXPECT_EQ(read_file("Batch.txt"), "old list\n");
     EXPECT_EQ(listing(dir_), std::set<std::string>{"Batch.txt"});
     EXPECT_EQ(batch_results[4].success_rate[0], 100);
+    sims_done();  // the batch's results are the engine's own block
 }

@@ -105,8 +105,9 @@ TEST_F(CliJson, YearsTableAndDocumentHoldTheCoresFigures) {
         ASSERT_EQ(run_sims_years(&second), 0);
     }
     ASSERT_EQ(second.size(), 26u);  // ages 65 to 90
-    // The table of the last run, byte for byte, and its amounts read back exactly.
-    const std::string csv = read_file(table);
+    // The table of the last run, byte for byte but for the platform's line
+    // ends (a text file on Windows has CR LF), and its amounts read back exactly.
+    const std::string csv = read_text(table);
     EXPECT_EQ(csv, years_csv(second));
     EXPECT_EQ(csv.substr(0, csv.find('\n')), "year,age,mode,above_zero,above_zero_percent,p5,p10,p25,p50,p75,p90,p95");
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 26 * 3);

@@ -215,13 +215,16 @@ void BM_FastOverReference(benchmark::State& st) {
 BENCHMARK(BM_FastOverReference)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // A run of 10^6 trials of 31 years with the figures of every year against the
-// same run without them, alternating: the ratio of their times.
+// same run without them, alternating: the ratio of their times. The first pair
+// is played before the timing, a run with figures that finds no memory kept
+// from an earlier one against a plain run that finds its results array: its
+// ratio is `first_ratio` (on this machine fresh memory costs about 15 us a
+// page). The pairs timed after it are what repeated runs of a plan see.
 void BM_YearlyOverPlain(benchmark::State& st) {
     const uint32_t trials = uint32_t(st.range(0));
     typical_plan(trials);
-    double plain_s = 0, years_s = 0;
     std::vector<YearFigures> years;
-    for (auto _ : st) {
+    auto pair = [&](double* plain_s, double* years_s) {
         crt_rand_reset();
         auto t0 = std::chrono::steady_clock::now();
         if (run_sims() != 0) st.SkipWithError("run failed");
@@ -229,12 +232,21 @@ void BM_YearlyOverPlain(benchmark::State& st) {
         crt_rand_reset();
         if (run_sims_years(&years) != 0 || !sims_last_run_fast()) st.SkipWithError("run failed");
         auto t2 = std::chrono::steady_clock::now();
-        plain_s += std::chrono::duration<double>(t1 - t0).count();
-        years_s += std::chrono::duration<double>(t2 - t1).count();
-    }
+        *plain_s += std::chrono::duration<double>(t1 - t0).count();
+        *years_s += std::chrono::duration<double>(t2 - t1).count();
+    };
+    double first_plain = 0, first_years = 0;
+    crt_rand_reset();
+    if (run_sims() != 0) st.SkipWithError("run failed");  // the results array in place
+    yearly_release_memory();
+    pair(&first_plain, &first_years);
+    double plain_s = 0, years_s = 0;
+    for (auto _ : st) pair(&plain_s, &years_s);
     st.counters["ratio"] = years_s / plain_s;
     st.counters["plain_s"] = plain_s / double(st.iterations());
     st.counters["years_s"] = years_s / double(st.iterations());
+    st.counters["first_ratio"] = first_years / first_plain;
+    st.counters["first_years_s"] = first_years;
     st.counters["replays"] = yearly_last_replays();
 }
 BENCHMARK(BM_YearlyOverPlain)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -364,6 +376,7 @@ void BM_YearlyMemory(benchmark::State& st) {
         if (run_sims() != 0) st.SkipWithError("run failed");
         plain_peak = double(cxx_peak.load() - before);
         crt_rand_reset();
+        yearly_release_memory();  // all the working memory counted, none kept from an earlier run
         before = cxx_now.load();
         cxx_peak = before;
         if (run_sims_years(&years) != 0) st.SkipWithError("run failed");

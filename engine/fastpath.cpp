@@ -647,7 +647,7 @@ void play_shares(const Plan* plan, std::vector<YearShare<Sink>>& shares, uint32_
         YearShare<Sink>& share = shares[i];
         if constexpr (std::is_same_v<Sink, RoundSink>) {
 #if defined(KV_WIDE_VECTORS)
-            share.sink.wide = vector_width() >= 256;
+            share.sink.width = vector_width();
 #endif
         }
         const uint32_t state = crt_rand_jump(first_state, uint64_t(share.begin) * nyears);

@@ -40,6 +40,11 @@ struct YearFigures {
 // its trials look at the stop flag between chunks on every thread.
 int run_sims_years(std::vector<YearFigures>* years);
 
+// A run with figures keeps its working memory (at most 48 MB: its windows'
+// estates) for the next one, which then need not clear fresh memory. This
+// lets it go.
+void yearly_release_memory();
+
 // Tests only: `first_round` trials in the first round (0, the default: as
 // many as its memory allows, up to 16384) and the half-width of each window in
 // standard deviations (0, the default: 5). Tiny values make the windows miss

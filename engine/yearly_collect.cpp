@@ -18,6 +18,7 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <mutex>
 #include <new>
 #include <thread>
 
@@ -31,6 +32,28 @@ constexpr size_t ROUND_VALUES = 1u << 22;    // estates a round should collect a
 constexpr size_t WINDOW_VALUES = 1u << 22;   // estates all windows may keep
 constexpr size_t REPLAY_BATCH = 16;          // places one replay looks for
 constexpr double DEFAULT_WIDTH = 5;
+
+// The working memory of the last run with figures, kept for the next one: its
+// first round's keys, its windows' buffers and its rounds' sinks with their
+// room for estates. Runs mostly follow each other with the same plan, and
+// fresh memory is slow to come by (every page is cleared on first touch),
+// so a run that finds it here touches none. More than KEEP_BYTES is let go.
+constexpr size_t KEEP_BYTES = size_t(48) << 20;
+struct KeptMemory {
+    std::mutex lock;
+    KeyRoom store;
+    std::vector<std::vector<int32_t>> bufs;
+    std::vector<YearShare<RoundSink>> rounds;
+};
+KeptMemory kept;
+
+size_t kept_bytes(const KeyRoom& store, const std::vector<std::vector<int32_t>>& bufs,
+                  const std::vector<YearShare<RoundSink>>& rounds) {
+    size_t values = store.room;
+    for (const std::vector<int32_t>& b : bufs) values += b.capacity();
+    for (const YearShare<RoundSink>& r : rounds) values += r.sink.arena.room + r.sink.chunk.capacity();
+    return values * sizeof(int32_t);
+}
 
 uint32_t test_first_round = 0;
 double test_width = 0;
@@ -66,9 +89,115 @@ void for_each_part(size_t count, unsigned parts, const Fn& fn) {
     if (failed) throw std::bad_alloc();
 }
 
+// Sorts the n keys at `keys` ascending, a byte at a time from the lowest;
+// `spare` is working room, grown to n.
+void sort_keys(int32_t* keys, size_t n, std::vector<int32_t>* spare) {
+    if (spare->size() < n) spare->resize(n);
+    uint32_t count[4][256] = {};
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t u = uint32_t(keys[i]) ^ 0x80000000u;  // unsigned order
+        for (int d = 0; d < 4; ++d) ++count[d][(u >> (8 * d)) & 0xFF];
+    }
+    int32_t* from = keys;
+    int32_t* to = spare->data();
+    for (int d = 0; d < 4; ++d) {
+        uint32_t at = 0;
+        for (uint32_t& c : count[d]) {
+            const uint32_t here = c;
+            c = at;
+            at += here;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t u = uint32_t(from[i]) ^ 0x80000000u;
+            to[count[d][(u >> (8 * d)) & 0xFF]++] = from[i];
+        }
+        std::swap(from, to);
+    }
+    // Four passes: the keys are back where they started.
+}
+
+// Narrows a window [*lo, *hi] whose keys `buf` and `more` hold (unordered) to
+// a part of it that still holds the keys at ranks [from, to] of them all
+// (from <= to < their number), leaving in buf only the keys inside (those of
+// `more` among them); with raise_lo false the lower end stays, with lower_hi
+// false the upper one. The part is found by counting the keys in 2048 even
+// slices of the window, over and over, until it holds at most a sixteenth
+// (and `slack`) more keys than ranks [from, to], or no finer slice can narrow
+// it (or after a few rounds of counting: a wider part costs time, never
+// exactness). Returns how many keys fell below it.
+size_t narrow(std::vector<int32_t>* buf, const std::vector<Keys>& more, int32_t* lo, int32_t* hi, size_t from,
+              size_t to, bool raise_lo, bool lower_hi, size_t slack) {
+    constexpr int SLICE_BITS = 11;
+    size_t removed = 0;
+    std::vector<uint32_t> count;
+    bool merged = more.empty();  // whether buf holds them all
+    size_t size = buf->size();
+    for (const Keys& k : more) size += k.size;
+    for (int pass = 0; pass < 6 && size > (to - from + 1) + (to - from + 1) / 16 + slack; ++pass) {
+        const uint32_t base = uint32_t(*lo), span = uint32_t(*hi) - base;
+        if (span == 0) break;
+        const int shift = std::max(0, 32 - __builtin_clz(span) - SLICE_BITS);
+        const uint32_t slices = (span >> shift) + 1;
+        count.assign(slices, 0);
+        for (int32_t k : *buf) ++count[(uint32_t(k) - base) >> shift];
+        if (!merged)
+            for (const Keys& part : more)
+                for (size_t j = 0; j < part.size; ++j) ++count[(uint32_t(part.data[j]) - base) >> shift];
+        // The slices holding ranks from and to, and the keys before each.
+        size_t before = 0;
+        uint32_t first = 0;
+        while (before + count[first] <= from) before += count[first++];
+        const size_t below = raise_lo ? before : 0;
+        uint32_t end = first;
+        while (before + count[end] <= to) before += count[end++];
+        if (!raise_lo) first = 0;
+        if (!lower_hi) end = slices - 1;
+        if (first == 0 && end == slices - 1) break;  // no slice to drop
+        size_t kept_size = 0;
+        for (uint32_t b = first; b <= end; ++b) kept_size += count[b];
+        const int32_t new_lo = int32_t(base + (first << shift));
+        const int32_t new_hi = end == slices - 1 ? *hi : int32_t(base + ((end + 1) << shift) - 1);
+        // The keys inside to the front of buf, then those of `more` after them
+        // (one place more while they are written, for the last key left out).
+        size_t kept = 0;
+        for (int32_t k : *buf) {
+            (*buf)[kept] = k;
+            kept += size_t(k >= new_lo && k <= new_hi);
+        }
+        if (!merged) {
+            buf->resize(kept_size + 1);
+            for (const Keys& part : more)
+                for (size_t j = 0; j < part.size; ++j) {
+                    const int32_t k = part.data[j];
+                    (*buf)[kept] = k;
+                    kept += size_t(k >= new_lo && k <= new_hi);
+                }
+            merged = true;
+        }
+        buf->resize(kept);
+        size = kept;
+        *lo = new_lo;
+        *hi = new_hi;
+        removed += below;
+        from -= below;
+        to -= below;
+        if (shift == 0) break;
+    }
+    if (!merged)
+        for (const Keys& part : more) buf->insert(buf->end(), part.data, part.data + part.size);
+    return removed;
+}
+
 }  // namespace
 
 const int year_quantile_percent[NQUANT] = {5, 10, 25, 50, 75, 90, 95};
+
+void yearly_release_memory() {
+    std::lock_guard<std::mutex> hold(kept.lock);
+    kept.store = KeyRoom();
+    std::vector<std::vector<int32_t>>().swap(kept.bufs);
+    std::vector<YearShare<RoundSink>>().swap(kept.rounds);
+}
 
 void yearly_set_windows(uint32_t first_round, double width) {
     test_first_round = first_round;
@@ -84,6 +213,13 @@ YearCollector::YearCollector(uint32_t n, uint64_t nyears)
     first_round_ = uint32_t(std::min<size_t>(first, n));
     width_ = test_width > 0 ? test_width : DEFAULT_WIDTH;
     max_half_ = std::max<size_t>(32, WINDOW_VALUES / std::max<size_t>(1, 2 * intervals_));
+    {
+        std::lock_guard<std::mutex> hold(kept.lock);
+        std::swap(store_, kept.store);
+        buf_.swap(kept.bufs);
+        rounds_.swap(kept.rounds);
+    }
+    for (std::vector<int32_t>& b : buf_) b.clear();
     lo_.assign(intervals_, INT32_MIN);
     hi_.assign(intervals_, INT32_MAX);
     below_.assign(intervals_, 0);
@@ -92,15 +228,23 @@ YearCollector::YearCollector(uint32_t n, uint64_t nyears)
     place_.assign(intervals_, Place::open);
     key_.assign(intervals_, 0);
     above_.assign(columns_, 0);
-    store_.resize(size_t(first_round_) * columns_);
+    store_.take(size_t(first_round_) * columns_);
+}
+
+YearCollector::~YearCollector() {
+    for (std::vector<int32_t>& b : buf_) b.clear();
+    std::lock_guard<std::mutex> hold(kept.lock);
+    if (kept_bytes(store_, buf_, rounds_) > KEEP_BYTES) return;
+    std::swap(kept.store, store_);
+    kept.bufs.swap(buf_);
+    kept.rounds.swap(rounds_);
 }
 
 template <class Sink>
 void YearCollector::split(std::vector<YearShare<Sink>>& shares, uint32_t begin, uint32_t end, unsigned parts) {
     const uint32_t count = end - begin;
     parts = std::max(1u, std::min<unsigned>(parts, std::max<uint32_t>(1, count)));
-    shares.clear();
-    shares.resize(parts);
+    shares.resize(parts);  // the sinks there already keep their storage for this round
     for (unsigned p = 0; p < parts; ++p) {
         shares[p].begin = begin + uint32_t(uint64_t(count) * p / parts);
         shares[p].end = begin + uint32_t(uint64_t(count) * (p + 1) / parts);
@@ -132,11 +276,12 @@ std::vector<YearShare<RoundSink>>& YearCollector::round_shares(unsigned parts) {
         s.above_lanes.assign(8 * columns_, 0);
         s.above.assign(columns_, 0);
         if (seen_ == 0) {
-            s.store = store_.data();
+            s.store = store_.data.get();
             s.base = 0;
             s.stride = first_round_;
             continue;
         }
+        s.store = nullptr;
         s.lo = lo_.data();
         s.hi = hi_.data();
         s.years = columns_ / 3;
@@ -156,7 +301,7 @@ std::vector<YearShare<RoundSink>>& YearCollector::round_shares(unsigned parts) {
             s.cap[i] = uint32_t(std::min(double(UINT32_MAX / 2), expected + 6 * std::sqrt(expected) + 64));
             total += s.cap[i];
         }
-        s.arena.resize(total);
+        s.arena.take(total);
     }
     return rounds_;
 }
@@ -169,120 +314,120 @@ void YearCollector::end_round() {
         }
     const unsigned parts = unsigned(rounds_.size());
     if (seen_ == 0) {
-        first_windows();
+        first_windows(parts);
     } else {
+        const bool last = round_end_ == n_;
         for_each_part(intervals_, parts, [&](size_t i) {
             if (place_[i] != Place::open) return;
+            std::vector<Keys> more;
             for (const YearShare<RoundSink>& share : rounds_) {
                 const RoundSink& s = share.sink;
                 below_[i] += s.below[i];
                 for (int l = 0; l < 8; ++l) below_[i] += uint32_t(s.below_lanes[8 * i + size_t(l)]);
                 inside_[i] += s.inside[i];
                 if (s.full[i]) place_[i] = Place::missed;
-                if (s.cap[i] != 0)
-                    buf_[i].insert(buf_[i].end(), s.arena.begin() + std::ptrdiff_t(s.offset[i]),
-                                   s.arena.begin() + std::ptrdiff_t(s.offset[i] + s.size[i]));
+                if (s.cap[i] != 0 && s.size[i] != 0) more.push_back({s.arena.data.get() + s.offset[i], s.size[i]});
             }
             if (place_[i] == Place::missed) {
-                std::vector<int32_t>().swap(buf_[i]);
+                buf_[i].clear();
                 lo_[i] = INT32_MAX;  // a window no estate falls in
                 hi_[i] = INT32_MIN;
-            } else if (round_end_ < n_ && lo_[i] != hi_[i]) {
-                trim(i);
+            } else if (lo_[i] != hi_[i]) {
+                if (last)
+                    settle(i, more);
+                else
+                    trim(i, more);
             }
         });
     }
-    rounds_.clear();
     seen_ = round_end_;
-    if (seen_ == n_) settle(parts);
+    if (seen_ == n_)
+        for_each_part(intervals_, parts, [&](size_t i) {
+            if (place_[i] == Place::open) settle(i, {});
+        });
 }
 
 // The windows from the first round's keys, or the places themselves when the
 // first round was the whole run.
-void YearCollector::first_windows() {
+void YearCollector::first_windows(unsigned parts) {
     const uint32_t s = first_round_;
-    std::vector<int32_t> column(s);
-    for (size_t c = 0; c < columns_; ++c) {
-        std::copy(store_.begin() + std::ptrdiff_t(c * s), store_.begin() + std::ptrdiff_t((c + 1) * s), column.begin());
-        std::sort(column.begin(), column.end());
-        for (int j = 0; j < YEAR_QUANTS; ++j) {
-            const size_t i = YEAR_QUANTS * c + size_t(j);
-            if (s == n_) {
-                key_[i] = column[rank_[j]];
-                place_[i] = Place::found;
-                continue;
+    parts = std::max(1u, std::min<unsigned>(parts, unsigned(std::max<size_t>(1, columns_))));
+    // Each part sorts a run of columns, with working room of its own.
+    for_each_part(parts, parts, [&](size_t part) {
+        std::vector<int32_t> spare;
+        for (size_t c = columns_ * part / parts; c < columns_ * (part + 1) / parts; ++c) {
+            int32_t* const column = store_.data.get() + c * s;
+            sort_keys(column, s, &spare);
+            for (int j = 0; j < YEAR_QUANTS; ++j) {
+                const size_t i = YEAR_QUANTS * c + size_t(j);
+                if (s == n_) {
+                    key_[i] = column[rank_[j]];
+                    place_[i] = Place::found;
+                    continue;
+                }
+                const double q = double(rank_[j]) / n_, pos = double(rank_[j]) * s / n_;
+                const double half = std::min(width_ * std::sqrt(s * q * (1 - q)) + 8, double(max_half_));
+                const double lo_pos = std::floor(pos - half), hi_pos = std::ceil(pos + half);
+                lo_[i] = lo_pos <= 0 ? INT32_MIN : column[size_t(lo_pos)];
+                hi_[i] = hi_pos >= s - 1 ? INT32_MAX : column[size_t(hi_pos)];
+                const int32_t* first = std::lower_bound(column, column + s, lo_[i]);
+                const int32_t* last = std::upper_bound(column, column + s, hi_[i]);
+                below_[i] = uint64_t(first - column);
+                inside_[i] = uint64_t(last - first);
+                if (lo_[i] != hi_[i]) buf_[i].assign(first, last);
             }
-            const double q = double(rank_[j]) / n_, pos = double(rank_[j]) * s / n_;
-            const double half = std::min(width_ * std::sqrt(s * q * (1 - q)) + 8, double(max_half_));
-            const double lo_pos = std::floor(pos - half), hi_pos = std::ceil(pos + half);
-            lo_[i] = lo_pos <= 0 ? INT32_MIN : column[size_t(lo_pos)];
-            hi_[i] = hi_pos >= s - 1 ? INT32_MAX : column[size_t(hi_pos)];
-            const auto first = std::lower_bound(column.begin(), column.end(), lo_[i]);
-            const auto last = std::upper_bound(column.begin(), column.end(), hi_[i]);
-            below_[i] = uint64_t(first - column.begin());
-            inside_[i] = uint64_t(last - first);
-            if (lo_[i] != hi_[i]) buf_[i].assign(first, last);
         }
-    }
-    std::vector<int32_t>().swap(store_);
+    });
 }
 
-// Narrows window i around its place's estimate from the estates seen so far.
-void YearCollector::trim(size_t i) {
+// Narrows window i around its place's estimate from the estates seen so far:
+// its buffer's and `more`, the round's, which it takes in.
+void YearCollector::trim(size_t i, const std::vector<Keys>& more) {
     std::vector<int32_t>& buf = buf_[i];
+    size_t size = buf.size();
+    for (const Keys& k : more) size += k.size;
     const uint32_t rank = rank_[i % YEAR_QUANTS];
     const double s = double(round_end_);
     const double q = double(rank) / n_;
     const double pos = double(rank) * s / n_ - double(below_[i]);
     const double half = std::min(width_ * std::sqrt(s * q * (1 - q)) + 8, double(max_half_));
-    if (pos + half < 0 || pos - half >= double(buf.size())) {
+    if (pos + half < 0 || pos - half >= double(size)) {
         // The place has left the window: a replay will find it.
         place_[i] = Place::missed;
         lo_[i] = INT32_MAX;
         hi_[i] = INT32_MIN;
-        std::vector<int32_t>().swap(buf);
+        buf.clear();
         return;
     }
-    const double lo_pos = std::floor(pos - half);
-    size_t removed = 0;
-    if (lo_pos > 0) {
-        std::nth_element(buf.begin(), buf.begin() + std::ptrdiff_t(lo_pos), buf.end());
-        lo_[i] = buf[size_t(lo_pos)];
-        const auto mid = std::partition(buf.begin(), buf.end(), [&](int32_t k) { return k < lo_[i]; });
-        removed = size_t(mid - buf.begin());
-        below_[i] += removed;
-        buf.erase(buf.begin(), mid);
-    }
-    const double hi_pos = std::ceil(pos + half) - double(removed);
-    if (hi_pos >= 0 && hi_pos + 1 < double(buf.size())) {
-        std::nth_element(buf.begin(), buf.begin() + std::ptrdiff_t(hi_pos), buf.end());
-        hi_[i] = buf[size_t(hi_pos)];
-        buf.erase(std::partition(buf.begin(), buf.end(), [&](int32_t k) { return k <= hi_[i]; }), buf.end());
-    }
+    if (size == 0) return;
+    const double lo_pos = std::floor(pos - half), hi_pos = std::ceil(pos + half);
+    const size_t last = size - 1;
+    const size_t from = lo_pos > 0 ? std::min(size_t(lo_pos), last) : 0;
+    const size_t to = std::max(from, hi_pos < double(last) ? size_t(hi_pos) : last);
+    below_[i] += narrow(&buf, more, &lo_[i], &hi_[i], from, to, lo_pos > 0, hi_pos < double(last), 16);
     inside_[i] = buf.size();
-    if (lo_[i] == hi_[i]) std::vector<int32_t>().swap(buf);  // one key: its count is enough
+    if (lo_[i] == hi_[i]) buf.clear();  // one key: its count is enough
 }
 
-// After the last round: the places inside their windows.
-void YearCollector::settle(unsigned parts) {
-    for_each_part(intervals_, parts, [&](size_t i) {
-        if (place_[i] != Place::open) return;
-        const uint64_t rank = rank_[i % YEAR_QUANTS];
-        if (rank >= below_[i] && rank - below_[i] < inside_[i]) {
-            if (lo_[i] == hi_[i]) {
-                key_[i] = lo_[i];
-            } else {
-                std::vector<int32_t>& buf = buf_[i];
-                const auto at = buf.begin() + std::ptrdiff_t(rank - below_[i]);
-                std::nth_element(buf.begin(), at, buf.end());
-                key_[i] = *at;
-            }
-            place_[i] = Place::found;
+// After the last round: window i's place, if it lies inside, from its buffer
+// and `more`, the last round's estates in it.
+void YearCollector::settle(size_t i, const std::vector<Keys>& more) {
+    const uint64_t rank = rank_[i % YEAR_QUANTS];
+    if (rank >= below_[i] && rank - below_[i] < inside_[i]) {
+        if (lo_[i] == hi_[i]) {
+            key_[i] = lo_[i];
         } else {
-            place_[i] = Place::missed;
+            std::vector<int32_t>& buf = buf_[i];
+            size_t at = size_t(rank - below_[i]);
+            at -= narrow(&buf, more, &lo_[i], &hi_[i], at, at, true, true, 0);
+            std::nth_element(buf.begin(), buf.begin() + std::ptrdiff_t(at), buf.end());
+            key_[i] = buf[at];
         }
-        std::vector<int32_t>().swap(buf_[i]);
-    });
+        place_[i] = Place::found;
+    } else {
+        place_[i] = Place::missed;
+    }
+    buf_[i].clear();
 }
 
 bool YearCollector::next_replay() {

@@ -19,11 +19,21 @@ struct YearShare {
     Sink sink;
 };
 
+// The keys a round's share collected for a window.
+struct Keys {
+    const int32_t* data;
+    size_t size;
+};
+
 class YearCollector {
 public:
     // For a run of n (> 0) trials of `nyears` years each. Throws std::bad_alloc
     // when the memory it needs from the start cannot be had.
     YearCollector(uint32_t n, uint64_t nyears);
+    // Keeps its working memory for the next collector.
+    ~YearCollector();
+    YearCollector(const YearCollector&) = delete;
+    YearCollector& operator=(const YearCollector&) = delete;
 
     // The main pass: every trial in order, in rounds. next_round is false once
     // all have been played; otherwise the trials of the round are shared over
@@ -47,9 +57,9 @@ public:
 private:
     enum class Place : unsigned char { open, found, missed };
 
-    void first_windows();
-    void trim(size_t i);
-    void settle(unsigned parts);
+    void first_windows(unsigned parts);
+    void trim(size_t i, const std::vector<Keys>& more);
+    void settle(size_t i, const std::vector<Keys>& more);
     template <class Sink>
     void split(std::vector<YearShare<Sink>>& shares, uint32_t begin, uint32_t end, unsigned parts);
 
@@ -62,7 +72,7 @@ private:
     uint32_t round_end_ = 0;  // end of the current round
     double width_;            // half-width of a window in standard deviations
     size_t max_half_;         // most values either side of a place a window keeps
-    std::vector<int32_t> store_;
+    KeyRoom store_;  // the first round's keys
 
     std::vector<int32_t> lo_, hi_;
     std::vector<uint64_t> below_, inside_;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -30,6 +31,23 @@ inline float key_value(int32_t k) {
 }
 
 constexpr int YEAR_QUANTS = 7;  // wanted places per column (a year's mode)
+
+// Room for keys, not cleared: only what has been written is read.
+struct KeyRoom {
+    std::unique_ptr<int32_t[]> data;
+    size_t room = 0;
+    // Room for at least n keys; what it held is lost when it has to grow.
+    // Throws std::bad_alloc.
+    int32_t* take(size_t n) {
+        if (n > room) {
+            data.reset();
+            room = 0;
+            data.reset(new int32_t[n]);
+            room = n;
+        }
+        return data.get();
+    }
+};
 
 // No per-year figures: the trial loops compile to what they are without it.
 struct NoYears {
@@ -67,7 +85,7 @@ struct RoundSink {
     std::vector<uint32_t> size;        // per interval: values in its buffer
     std::vector<uint32_t> cap;         // per interval: room in its buffer (0: count only)
     std::vector<size_t> offset;        // per interval: its buffer in `arena`
-    std::vector<int32_t> arena;
+    KeyRoom arena;                     // only what `size` counts is read
     std::vector<unsigned char> full;  // per interval: a value found no room
 
     // Every round.
@@ -105,8 +123,10 @@ struct RoundSink {
     void finish() {
         if (waiting == 0) return;
 #if defined(__x86_64__) && !defined(_WIN32)
-        if (wide)
-            columns_wide();
+        if (width >= 512)
+            columns_512();
+        else if (width >= 256)
+            columns_256();
         else
 #endif
             columns();
@@ -116,8 +136,11 @@ struct RoundSink {
         for (size_t c = 0; c < 3 * years; ++c) column(c, &chunk[c * CHUNK], waiting);
     }
 #if defined(__x86_64__) && !defined(_WIN32)
-    __attribute__((target("avx2"))) void columns_wide() {
+    __attribute__((target("avx2"))) void columns_256() {
         for (size_t c = 0; c < 3 * years; ++c) column(c, &chunk[c * CHUNK], waiting);
+    }
+    __attribute__((target("avx512f,avx512vl,avx512dq,avx2,popcnt"))) void columns_512() {
+        for (size_t c = 0; c < 3 * years; ++c) column_512(c, &chunk[c * CHUNK], waiting);
     }
 #endif
 
@@ -141,12 +164,12 @@ struct RoundSink {
         ++inside[i];
         if (cap[i] == 0) return;
         if (size[i] < cap[i])
-            arena[offset[i] + size[i]++] = key;
+            arena.data[offset[i] + size[i]++] = key;
         else
             full[i] = 1;
     }
 
-    bool wide = false;  // take the chunks in with 256-bit instructions (the machine has them)
+    int width = 0;  // take the chunks in with 256- or 512-bit instructions (the machine has them), or neither
 
     // `count` (a multiple of 8) values of column c.
     inline __attribute__((always_inline)) void column(size_t c, const float* p, uint32_t count) {
@@ -181,6 +204,100 @@ struct RoundSink {
         add_lanes(above_lanes.data() + 8 * c, above_n);
         for (int j = 0; j < YEAR_QUANTS; ++j) add_lanes(below_lanes.data() + 8 * (i0 + size_t(j)), under_n[j]);
     }
+
+#if defined(__x86_64__) && !defined(_WIN32)
+    // The sum of the sixteen lanes.
+    __attribute__((target("avx512f,avx512vl,avx512dq,popcnt"))) static inline __attribute__((always_inline)) uint32_t
+    lanes_sum(__m512i v) {
+        const __m256i a = _mm256_add_epi32(_mm512_maskz_extracti64x4_epi64(0xFF, v, 0), _mm512_maskz_extracti64x4_epi64(0xFF, v, 1));
+        const __m128i b = _mm_add_epi32(_mm256_castsi256_si128(a), _mm256_maskz_extracti32x4_epi32(0xF, a, 1));
+        const __m128i c = _mm_add_epi32(b, _mm_shuffle_epi32(b, 0x4E));
+        return uint32_t(_mm_cvtsi128_si32(_mm_add_epi32(c, _mm_shuffle_epi32(c, 0xB1))));
+    }
+
+    // The same with AVX-512: the chunk's keys first, then one window at a
+    // time over them, sixteen values at a time: the counts, and which values
+    // are in the window; then the vectors holding any of those have them
+    // packed together and stored in one go while the window's buffer has room
+    // for sixteen more, else one by one.
+    __attribute__((target("avx512f,avx512vl,avx512dq,avx2,popcnt"))) inline __attribute__((always_inline)) void
+    column_512(size_t c, const float* p, uint32_t count) {
+        constexpr uint32_t VECTORS = CHUNK / 16;
+        const __m512i one = _mm512_set1_epi32(1), magnitude = _mm512_set1_epi32(0x7FFFFFFF);
+        alignas(64) int32_t keys[CHUNK];
+        __m512i above_n = _mm512_setzero_si512();
+        // A chunk not full (the last of a share) ends in a part vector.
+        const uint32_t vectors = (count + 15) / 16;
+        const __mmask16 last = count % 16 == 0 ? __mmask16(0xFFFF) : __mmask16((1u << (count % 16)) - 1);
+        for (uint32_t v = 0; v < vectors; ++v) {
+            const __mmask16 valid = v + 1 < vectors ? __mmask16(0xFFFF) : last;
+            const __m512 x = _mm512_maskz_loadu_ps(valid, p + 16 * v);
+            const __m512i bits = _mm512_castps_si512(x);
+            // The key: a negative value's magnitude bits flipped.
+            const __mmask16 negative = _mm512_cmplt_epi32_mask(bits, _mm512_setzero_si512());
+            _mm512_store_si512(keys + 16 * v, _mm512_mask_xor_epi32(bits, negative, bits, magnitude));
+            above_n = _mm512_mask_add_epi32(above_n, _mm512_mask_cmp_ps_mask(valid, x, _mm512_setzero_ps(), _CMP_GT_OQ),
+                                            above_n, one);
+        }
+        above[c] += uint32_t(lanes_sum(above_n));
+        for (size_t i = YEAR_QUANTS * c; i < YEAR_QUANTS * (c + 1); ++i) {
+            if (hi[i] < lo[i]) continue;  // a window no estate falls in: its place is missed
+            const __m512i lo_v = _mm512_set1_epi32(lo[i]);
+            // In the window: key - lo, unsigned, at most hi - lo.
+            const __m512i span = _mm512_set1_epi32(int32_t(uint32_t(hi[i]) - uint32_t(lo[i])));
+            __m512i under_n = _mm512_setzero_si512(), in_n = _mm512_setzero_si512();
+            alignas(32) uint16_t in_mask[VECTORS];
+            if (vectors == VECTORS && last == 0xFFFF) {
+#pragma GCC unroll 16
+                for (uint32_t v = 0; v < VECTORS; ++v) {
+                    const __m512i key = _mm512_load_si512(keys + 16 * v);
+                    const __mmask16 under = _mm512_cmplt_epi32_mask(key, lo_v);
+                    under_n = _mm512_mask_add_epi32(under_n, under, under_n, one);
+                    const __mmask16 in = _mm512_cmple_epu32_mask(_mm512_sub_epi32(key, lo_v), span);
+                    in_n = _mm512_mask_add_epi32(in_n, in, in_n, one);
+                    in_mask[v] = in;
+                }
+            } else {
+                for (uint32_t v = 0; v < VECTORS; ++v) {
+                    const __mmask16 valid = v + 1 < vectors ? __mmask16(0xFFFF) : v + 1 == vectors ? last : 0;
+                    const __m512i key = _mm512_load_si512(keys + 16 * v);
+                    const __mmask16 under = _mm512_mask_cmplt_epi32_mask(valid, key, lo_v);
+                    under_n = _mm512_mask_add_epi32(under_n, under, under_n, one);
+                    const __mmask16 in = _mm512_mask_cmple_epu32_mask(valid, _mm512_sub_epi32(key, lo_v), span);
+                    in_n = _mm512_mask_add_epi32(in_n, in, in_n, one);
+                    in_mask[v] = in;
+                }
+            }
+            below[i] += uint32_t(lanes_sum(under_n));
+            inside[i] += uint32_t(lanes_sum(in_n));
+            if (cap[i] == 0) continue;  // counted only
+            // Two bits for each vector that has values in the window.
+            __m256i masks;
+            std::memcpy(&masks, in_mask, sizeof masks);
+            uint32_t any = ~uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi16(masks, _mm256_setzero_si256())));
+            int32_t* const start = arena.data.get() + offset[i];
+            int32_t* at = start + size[i];
+            int32_t* const end = start + cap[i];
+            for (; any != 0; any &= any - 1, any &= any - 1) {
+                const unsigned v = unsigned(__builtin_ctz(any)) / 2;
+                const __mmask16 in = in_mask[v];
+                if (end - at >= 16) {
+                    _mm512_storeu_si512(at, _mm512_maskz_compress_epi32(in, _mm512_load_si512(keys + 16 * v)));
+                    at += _mm_popcnt_u32(in);
+                    continue;
+                }
+                for (unsigned m = in; m != 0; m &= m - 1) {
+                    if (at == end) {
+                        full[i] = 1;
+                        break;
+                    }
+                    *at++ = keys[16 * v + unsigned(__builtin_ctz(m))];
+                }
+            }
+            size[i] = uint32_t(at - start);
+        }
+    }
+#endif
 
     // Takes `minus` (sums of masks, -1 where set) from the counts, that is
     // adds the number of set lanes. The counts need not be aligned for the vector.

@@ -95,9 +95,10 @@ void finish_summaries(ModeSummary out[3], const Totals* tot, uint32_t n) {
     for (int m = 0; m < 3; ++m) out[m].avg = float(double(tot->sum[m]) / double(n));
 }
 
-// Asks the system to back the whole 2 MB pages of a block with huge pages: a
-// run of a million trials then meets a handful of page faults in its 16 MB of
-// results instead of four thousand. Only a hint: nothing changes if refused.
+}  // namespace
+
+// A run of a million trials then meets a handful of page faults in its 16 MB
+// of results instead of four thousand. Nothing changes if refused.
 void prefer_huge_pages(void* block, size_t bytes) {
 #if defined(__linux__) && defined(__x86_64__) && defined(MADV_HUGEPAGE)
     const uintptr_t huge = uintptr_t(1) << 21;
@@ -109,8 +110,6 @@ void prefer_huge_pages(void* block, size_t bytes) {
     (void)bytes;
 #endif
 }
-
-}  // namespace
 
 bool size_block(RunBlock* block, uint32_t n) {
     // n is at most 2^32 - 1 and an element is 16 bytes: the size in bytes is

@@ -27,6 +27,10 @@ float rate_of_return(float avg, float range, int r);
 void write_log_header();
 void write_log_year(const YearState* s, const ModeState mode[3]);
 
+// Asks the system to back the whole 2 MB pages of a block with huge pages
+// (fresh memory is cleared a page at a time on first touch). Only a hint.
+void prefer_huge_pages(void* block, size_t bytes);
+
 // A block of trial figures that a run fills before it is kept: a run, and
 // each cell of a batch, play into a block of their own, so that a run that
 // fails or is cancelled leaves `results` as it was.

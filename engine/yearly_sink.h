@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "sim_internal.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -44,6 +46,7 @@ struct KeyRoom {
             room = 0;
             data.reset(new int32_t[n]);
             room = n;
+            prefer_huge_pages(data.get(), n * sizeof(int32_t));
         }
         return data.get();
     }

@@ -15,6 +15,7 @@
 #include "Simulation.h"
 #include "engine_test_support.h"
 #include "modes.h"
+#include "progress.h"
 #include "reports.h"
 #include "test_support.h"
 #include "util.h"
@@ -215,6 +216,41 @@ TEST_F(YearlyRun, NarrowWindowsTakeReplays) {
     yearly_set_windows(0, 0);
     check(99);
     EXPECT_EQ(yearly_last_replays(), 0u);
+}
+
+TEST_F(YearlyRun, MemoryKeptFromEarlierRunsChangesNothing) {
+    // A run finds the working memory of the one before (its sinks, buffers and
+    // first round's room): from plans of other sizes, from a run cancelled part
+    // way with its windows still full, or none at all.
+    struct Plan {
+        uint32_t trials;
+        int years;
+        uint32_t first_round;
+        bool cancelled;  // played first, and stopped part way
+    };
+    const Plan plans[] = {
+        {20000, 31, 128, false}, {6000, 60, 200, false}, {3000, 5, 0, true}, {20000, 31, 128, true}};
+    auto stop_part_way = [](double fraction, void*) {
+        if (fraction >= 0.3) sims_request_stop();
+    };
+    for (bool release : {false, true})
+        for (const Plan& p : plans) {
+            SCOPED_TRACE(::testing::Message() << p.trials << " trials, " << p.years << " years, released " << release);
+            if (release) yearly_release_memory();
+            mixed_plan(p.trials);
+            params.end_age = params.start_age + uint32_t(p.years - 1);
+            yearly_set_windows(p.first_round, 0);
+            sims_set_threads(2);
+            if (p.cancelled) {
+                std::vector<YearFigures> years;
+                sims_set_progress(stop_part_way, nullptr);
+                EXPECT_EQ(run_sims_years(&years), 2);
+                sims_set_progress(nullptr, nullptr);
+                sims_clear_stop();
+            }
+            check(4242);
+            if (HasFailure()) return;
+        }
 }
 
 TEST_F(YearlyRun, YearByYearPathWithItsRunLog) {

@@ -32,6 +32,7 @@
 #include "mainwindow.h"
 #include "msgbox.h"
 #include "params.h"
+#include "plan_support.h"
 #include "util.h"
 #include "yearly.h"
 
@@ -82,15 +83,7 @@ void varied_plan(float stash) {
     params.age_ror_phase3 = 85;
     params.mkt_return_avg3 = 4;
     params.mkt_return_range3 = 6;
-    params.cat1_expense_amount_min = 18000;
-    params.cat1_expense_amount_max = 22000;
-    params.cat1_expense_inflation = 3;
-    params.cat2_expense_amount_min = 24000;
-    params.cat2_expense_amount_max = 32000;
-    params.cat2_expense_inflation = 2.5f;
-    params.cat3_expense_amount_min = 4000;
-    params.cat3_expense_amount_max = 16000;
-    params.cat3_expense_inflation = 3.5f;
+    couple_spending();
     params.soc_sec_age_start = 67;
     params.soc_sec_amt = 30000;
     params.soc_sec_inflation = 2;

@@ -19,7 +19,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSvgRenderer>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <cstring>
@@ -27,6 +26,7 @@
 #include "Simulation.h"
 #include "choosers.h"
 #include "crt.h"
+#include "dlg_support.h"
 #include "estate_buckets.h"
 #include "gooey.h"
 #include "mainwindow.h"
@@ -50,12 +50,6 @@ void reset_state() {
     chooser_clear();
     crt_clear_error();
     charts_clear();
-}
-
-QStringList shown_texts() {
-    QStringList texts;
-    for (const ShownMessage& m : msg_shown()) texts << m.text;
-    return texts;
 }
 
 template <class Series>
@@ -121,17 +115,14 @@ class ChartsTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_;
-    QString start_dir_;
+    CurrentTempDir dir_;
 
 private slots:
     void initTestCase() {
-        QVERIFY(dir_.isValid());
-        start_dir_ = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(dir_.path()));
+        QVERIFY(dir_.enter());
         msg_set_headless(true);
     }
-    void cleanupTestCase() { QDir::setCurrent(start_dir_); }
+    void cleanupTestCase() { dir_.leave(); }
     void init() { reset_state(); }
 
     // "Show &Charts" opens one window beside the main one, which stays usable.

@@ -9,12 +9,9 @@
 
 namespace {
 
-class CliErrors : public TempDirTest {
+class CliErrors : public CliTest {
 protected:
-    fs::path io() const { return dir_ / "cli-io"; }
-    fs::path plans() const { return dir_ / "plans"; }
     fs::path plan(const std::string& name) const { return plans() / name; }
-    CliResult cli(const std::vector<std::string>& args) { return run_cli(args, io()); }
 };
 
 bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -187,8 +184,7 @@ TEST_F(CliErrors, PlanThatIsAFolder) {
 
 TEST_F(CliErrors, RunLogThatCannotBeCreated) {
     fs::create_directories(dir_ / "Debug.txt");  // a folder where the run log would go
-    fs::create_directories(plans());
-    write_file(plan("plan.ini"), plan_text(small_plan({{"num_sims", "2"}, {"logs", "Y"}})));
+    put_cli_plan("plan.ini", plan_text(small_plan({{"num_sims", "2"}, {"logs", "Y"}})));
     for (const char* command : {"run", "batch"}) {
         SCOPED_TRACE(command);
         const CliResult r = cli({command, native(plan("plan.ini")), "--save"});
@@ -203,8 +199,7 @@ TEST_F(CliErrors, RunLogThatCannotBeCreated) {
 
 TEST_F(CliErrors, BatchListThatCannotBeCreated) {
     fs::create_directories(dir_ / "Batch.txt");
-    fs::create_directories(plans());
-    write_file(plan("plan.ini"), plan_text(small_plan({{"num_sims", "10"}})));
+    put_cli_plan("plan.ini", plan_text(small_plan({{"num_sims", "10"}})));
     const CliResult r = cli({"batch", native(plan("plan.ini"))});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(holds(r.err, "Batch.txt could not be written")) << r.err;
@@ -212,8 +207,7 @@ TEST_F(CliErrors, BatchListThatCannotBeCreated) {
 }
 
 TEST_F(CliErrors, NewKeepsAnExistingFile) {
-    fs::create_directories(plans());
-    write_file(plan("mine.ini"), "precious\n");
+    put_cli_plan("mine.ini", "precious\n");
     const CliResult r = cli({"new", native(plan("mine.ini"))});
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(holds(r.err, "mine.ini\" already exists; it is not replaced")) << r.err;
@@ -228,8 +222,7 @@ TEST_F(CliErrors, NewKeepsAnExistingFile) {
 #ifndef _WIN32
 TEST_F(CliErrors, OutputThatCannotBeWrittenIsNoSuccess) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    fs::create_directories(plans());
-    write_file(plan("plan.ini"), plan_text(small_plan({{"num_sims", "5"}})));
+    put_cli_plan("plan.ini", plan_text(small_plan({{"num_sims", "5"}})));
     const std::string cmd = shell_quote(KV_CLI_EXE) + " run " + shell_quote(native(plan("plan.ini"))) +
                             " >/dev/full 2>" + shell_quote(native(dir_ / "err.txt"));
     const int rc = std::system(cmd.c_str());

@@ -12,14 +12,7 @@
 
 namespace {
 
-class CliFiles : public TempDirTest {
-protected:
-    fs::path io() const { return dir_ / "cli-io"; }
-    fs::path plans() const { return dir_ / "plans"; }
-    CliResult cli(const std::vector<std::string>& args, const std::string& setup = "") {
-        return run_cli(args, io(), setup);
-    }
-};
+class CliFiles : public CliTest {};
 
 bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -80,9 +73,7 @@ TEST_F(CliFiles, ReportNamesStayInThePlansFolder) {
 // The hand-edited plan saved over itself under a file-size limit of less than
 // the new layout: the save fails, and the plan stays byte for byte.
 TEST_F(CliFiles, PlanSavedOverItselfUnderAFileSizeLimit) {
-    fs::create_directories(plans());
-    const fs::path plan = plans() / "plan.ini";
-    write_file(plan, HAND_PLAN);
+    const fs::path plan = put_cli_plan("plan.ini", HAND_PLAN);
     // ulimit -f counts blocks of 512 or 1024 bytes, by shell; either is less
     // than the 58 lines of the writer's layout. The signal is ignored so the
     // write fails instead of ending the program.

@@ -18,20 +18,7 @@
 
 namespace {
 
-class CliJson : public TempDirTest {
-protected:
-    fs::path io() const { return dir_ / "cli-io"; }
-    fs::path plans() const { return dir_ / "plans"; }
-    fs::path oracle() const { return dir_ / "oracle"; }
-    fs::path put_plan(const std::string& name, const std::string& text) {
-        fs::create_directories(plans());
-        fs::create_directories(oracle());
-        write_file(plans() / name, text);
-        write_file(oracle() / name, text);
-        return plans() / name;
-    }
-    CliResult cli(const std::vector<std::string>& args) { return run_cli(args, io()); }
-};
+class CliJson : public CliTest {};
 
 bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

@@ -10,24 +10,7 @@
 
 namespace {
 
-class Cli : public TempDirTest {
-protected:
-    fs::path io() const { return dir_ / "cli-io"; }
-    fs::path plans() const { return dir_ / "plans"; }
-    fs::path oracle() const { return dir_ / "oracle"; }
-
-    // Writes the plan both where the CLI reads it and where the in-process run reads it.
-    fs::path put_plan(const std::string& name, const std::string& text) {
-        fs::create_directories(plans());
-        fs::create_directories(oracle());
-        write_file(plans() / name, text);
-        write_file(oracle() / name, text);
-        return plans() / name;
-    }
-    fs::path put_example(const std::string& name) { return put_plan(name, read_file(fs::path(KV_EXAMPLES) / name)); }
-
-    CliResult cli(const std::vector<std::string>& args) { return run_cli(args, io()); }
-};
+class Cli : public CliTest {};
 
 // The save-results dialog's fields as a test sets them.
 struct ReportFields {

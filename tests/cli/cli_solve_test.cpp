@@ -19,17 +19,7 @@ extern char** environ;
 
 namespace {
 
-class CliSolve : public TempDirTest {
-protected:
-    fs::path io() const { return dir_ / "cli-io"; }
-    fs::path plans() const { return dir_ / "plans"; }
-    fs::path put_plan(const std::string& name, const std::string& text) {
-        fs::create_directories(plans());
-        write_file(plans() / name, text);
-        return plans() / name;
-    }
-    CliResult cli(const std::vector<std::string>& args) { return run_cli(args, io()); }
-};
+class CliSolve : public CliTest {};
 
 // The same solve in process, from a freshly started program that opened the plan.
 SolveResult solve_in_process(const fs::path& plan, SolveFor what, uint32_t tenths, unsigned modes) {
@@ -57,7 +47,7 @@ TEST_F(CliSolve, LinesAndDocumentAreThoseOfTheCore) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.plan << " " << c.options[1]);
         const std::string text = *c.plan ? read_file(fs::path(KV_EXAMPLES) / c.plan) : plan_text(small_plan());
-        const fs::path plan = put_plan(*c.plan ? c.plan : "small.ini", text);
+        const fs::path plan = put_cli_plan(*c.plan ? c.plan : "small.ini", text);
         const SolveResult expected = solve_in_process(plan, c.what, c.tenths, c.modes);
 
         std::vector<std::string> args = {"solve", native(plan)};
@@ -97,7 +87,8 @@ TEST_F(CliSolve, LinesAndDocumentAreThoseOfTheCore) {
 }
 
 TEST_F(CliSolve, TargetOutOfReach) {
-    const fs::path plan = put_plan("broke.ini", plan_text(small_plan({{"start_amount", "0"}, {"soc_sec_use", "N"}})));
+    const fs::path plan =
+        put_cli_plan("broke.ini", plan_text(small_plan({{"start_amount", "0"}, {"soc_sec_use", "N"}})));
     const CliResult r = cli({"solve", native(plan), "--for", "spending", "--mode", "0", "--json"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, R"({"for":"spending","target":90,"trials":150,"modes":[{"mode":0,"value":null,"successes":0,)"
@@ -106,7 +97,7 @@ TEST_F(CliSolve, TargetOutOfReach) {
 }
 
 TEST_F(CliSolve, PlanThatCannotBeSolved) {
-    const fs::path plan = put_plan("late.ini", plan_text(small_plan({{"start_age", "121"}, {"end_age", "125"}})));
+    const fs::path plan = put_cli_plan("late.ini", plan_text(small_plan({{"start_age", "121"}, {"end_age", "125"}})));
     const CliResult r = cli({"solve", native(plan), "--for", "horizon"});
     EXPECT_EQ(r.status, 4);
     EXPECT_EQ(r.out, reading_line(plan));
@@ -194,7 +185,7 @@ TEST_F(CliSolve, CtrlCStopsCleanly) {
         const fs::path folder = dir_ / "work";
         fs::remove_all(folder);
         InFolder in(folder);
-        const fs::path plan = put_plan("endless.ini", plan_text(endless_plan(c.trials)));
+        const fs::path plan = put_cli_plan("endless.ini", plan_text(endless_plan(c.trials)));
         write_file(folder / "Batch.txt", "an earlier list\n");
         std::vector<std::string> args = {c.args[0], native(plan)};
         args.insert(args.end(), c.args.begin() + 1, c.args.end());

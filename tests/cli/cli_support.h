@@ -74,6 +74,35 @@ inline CliResult run_cli(const std::vector<std::string>& args, const fs::path& i
     return r;
 }
 
+// The fixture of the end-to-end tests. Each test has a folder of its own: the
+// CLI's output is caught in cli-io/, it reads its plans from plans/, and the
+// same work done in process for comparison reads its copy in oracle/.
+class CliTest : public TempDirTest {
+protected:
+    fs::path io() const { return dir_ / "cli-io"; }
+    fs::path plans() const { return dir_ / "plans"; }
+    fs::path oracle() const { return dir_ / "oracle"; }
+
+    // Writes the plan where the CLI reads it only.
+    fs::path put_cli_plan(const std::string& name, const std::string& text) {
+        fs::create_directories(plans());
+        write_file(plans() / name, text);
+        return plans() / name;
+    }
+    // Writes the plan both where the CLI reads it and where the in-process run reads it.
+    fs::path put_plan(const std::string& name, const std::string& text) {
+        fs::create_directories(oracle());
+        write_file(oracle() / name, text);
+        return put_cli_plan(name, text);
+    }
+    // The sample plan of that name, put as put_plan does.
+    fs::path put_example(const std::string& name) { return put_plan(name, read_file(fs::path(KV_EXAMPLES) / name)); }
+
+    CliResult cli(const std::vector<std::string>& args, const std::string& shell_setup = "") {
+        return run_cli(args, io(), shell_setup);
+    }
+};
+
 // A plan as "key = value" lines under the program's section.
 using Keys = std::vector<std::pair<std::string, std::string>>;
 inline std::string plan_text(const Keys& keys) {

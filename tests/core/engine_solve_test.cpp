@@ -12,6 +12,7 @@
 
 #include "Simulation.h"
 #include "engine_test_support.h"
+#include "plan_support.h"
 #include "progress.h"
 #include "solve.h"
 #include "test_support.h"
@@ -33,15 +34,7 @@ void couple_plan() {
     params.age_ror_phase3 = 80;
     params.mkt_return_avg3 = 4;
     params.mkt_return_range3 = 6;
-    params.cat1_expense_amount_min = 18000;
-    params.cat1_expense_amount_max = 22000;
-    params.cat1_expense_inflation = 3;
-    params.cat2_expense_amount_min = 24000;
-    params.cat2_expense_amount_max = 32000;
-    params.cat2_expense_inflation = 2.5f;
-    params.cat3_expense_amount_min = 4000;
-    params.cat3_expense_amount_max = 16000;
-    params.cat3_expense_inflation = 3.5f;
+    couple_spending();
     params.soc_sec_use = true;
     params.soc_sec_age_start = 67;
     params.soc_sec_amt = 42000;

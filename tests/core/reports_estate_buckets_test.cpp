@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,45 +15,7 @@
 
 namespace {
 
-class EstateBucketsTest : public TempDirTest {
-protected:
-    void SetUp() override {
-        TempDirTest::SetUp();
-        init_params();
-    }
-    void TearDown() override {
-        results = nullptr;
-        num_results = 0;
-        init_params();
-        TempDirTest::TearDown();
-    }
-};
-
-// The histogram file's rows: the two edges as printed and the three counts.
-struct CsvRow {
-    std::string from, to;
-    uint32_t count[3];
-};
-std::vector<CsvRow> csv_rows(const std::string& csv) {
-    std::vector<CsvRow> rows;
-    std::istringstream in(csv);
-    std::string line;
-    for (int skip = 0; skip < 3 && std::getline(in, line); ++skip) {
-    }
-    while (std::getline(in, line)) {
-        std::vector<std::string> cells;
-        std::istringstream fields(line);
-        std::string cell;
-        while (std::getline(fields, cell, ',')) cells.push_back(cell);
-        EXPECT_EQ(cells.size(), 5u) << line;
-        if (cells.size() != 5) break;
-        rows.push_back(
-            {cells[0],
-             cells[1],
-             {uint32_t(std::stoul(cells[2])), uint32_t(std::stoul(cells[3])), uint32_t(std::stoul(cells[4]))}});
-    }
-    return rows;
-}
+class EstateBucketsTest : public ReportsTest {};
 
 std::string printed(double edge) {
     char buf[64];
@@ -102,7 +63,7 @@ TEST_F(EstateBucketsTest, ReportRangeCountsAsTheHistogramFile) {
         params.histogram = true;
         const std::string csv_path = (dir_ / "h.csv").string();
         capture([&](FILE* f) { EXPECT_EQ(report_histogram(summaries, results, f, csv_path.c_str()), 0); });
-        const std::vector<CsvRow> rows = csv_rows(read_text(csv_path));
+        const std::vector<HistogramRow> rows = histogram_rows(read_text(csv_path));
         ASSERT_EQ(rows.size(), 100u);
 
         EstateBuckets b;
@@ -114,7 +75,7 @@ TEST_F(EstateBucketsTest, ReportRangeCountsAsTheHistogramFile) {
             SCOPED_TRACE("bucket " + std::to_string(i));
             EXPECT_EQ(printed(b.edges[i]), rows[i].from);
             EXPECT_EQ(printed(b.edges[i + 1]), rows[i].to);
-            for (int m = 0; m < 3; ++m) EXPECT_EQ(b.trials[m][i], rows[i].count[m]) << "mode " << m;
+            for (int m = 0; m < 3; ++m) EXPECT_EQ(b.trials[m][i], rows[i].counts[m]) << "mode " << m;
         }
     }
 }

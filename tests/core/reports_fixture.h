@@ -1,6 +1,7 @@
 // reports_fixture.h: small runs for the report tests, set up the way a run
-// leaves them (results in trial order, summaries without medians), and the
-// capture of what a writer puts into a stream.
+// leaves them (results in trial order, summaries without medians), the
+// fixture they run in, the capture of what a writer puts into a stream and the
+// rows of a histogram file.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,12 +9,33 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Simulation.h"
+#include "crt.h"
 #include "params.h"
 #include "test_support.h"
+
+// Each test in a folder of its own, from the default plan with no error left
+// from an earlier test. A test may point `results` at a run of its own; the
+// fixture lets go of it at the end, so that no later test reads a run that is
+// gone.
+class ReportsTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        init_params();
+        crt_clear_error();
+    }
+    void TearDown() override {
+        results = nullptr;
+        num_results = 0;
+        init_params();
+        TempDirTest::TearDown();
+    }
+};
 
 struct Trial {
     double ror;
@@ -66,6 +88,35 @@ std::string capture(Write write) {
     while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
     std::fclose(f);
     return text;
+}
+
+// A row of a histogram file: the bucket's two edges as printed and the count
+// of each mode.
+struct HistogramRow {
+    std::string from, to;
+    std::vector<uint32_t> counts;
+};
+
+// The rows of a histogram file below its three heading lines.
+inline std::vector<HistogramRow> histogram_rows(const std::string& csv) {
+    std::vector<HistogramRow> rows;
+    std::istringstream in(csv);
+    std::string line;
+    for (int skip = 0; skip < 3 && std::getline(in, line); ++skip) {
+    }
+    while (std::getline(in, line)) {
+        std::vector<std::string> cells;
+        std::istringstream fields(line);
+        std::string cell;
+        while (std::getline(fields, cell, ',')) cells.push_back(cell);
+        EXPECT_EQ(cells.size(), 5u) << line;
+        if (cells.size() != 5) break;
+        rows.push_back(
+            {cells[0],
+             cells[1],
+             {uint32_t(std::stoul(cells[2])), uint32_t(std::stoul(cells[3])), uint32_t(std::stoul(cells[4]))}});
+    }
+    return rows;
 }
 
 inline std::string expected_report(const std::string& name) {

@@ -24,20 +24,12 @@ std::string native(std::string path) {
     return path;
 }
 
-class SaveResults : public TempDirTest {
+class SaveResults : public ReportsTest {
 protected:
     void SetUp() override {
-        TempDirTest::SetUp();
-        init_params();
-        crt_clear_error();
+        ReportsTest::SetUp();
         run_ = make_run(FIVE_TRIALS);
         install_run(run_);
-    }
-    void TearDown() override {
-        results = nullptr;
-        num_results = 0;
-        init_params();
-        TempDirTest::TearDown();
     }
     std::string plan() const { return (dir_ / "plan.ini").string(); }
     std::vector<SimResult> run_;

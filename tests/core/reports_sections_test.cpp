@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,42 +15,10 @@
 
 namespace {
 
-class ReportSections : public TempDirTest {
-protected:
-    void SetUp() override {
-        TempDirTest::SetUp();
-        init_params();
-        crt_clear_error();
-    }
-    void TearDown() override {
-        results = nullptr;
-        num_results = 0;
-        init_params();
-        TempDirTest::TearDown();
-    }
-};
+class ReportSections : public ReportsTest {};
 
 bool same_order(const std::vector<SimResult>& a, const std::vector<SimResult>& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(SimResult)) == 0;
-}
-
-// The three count columns of a histogram file, one row per bucket.
-std::vector<std::vector<int>> csv_counts(const std::string& csv) {
-    std::vector<std::vector<int>> rows;
-    std::istringstream in(csv);
-    std::string line;
-    for (int skip = 0; skip < 3 && std::getline(in, line); ++skip) {
-    }
-    while (std::getline(in, line)) {
-        std::vector<std::string> cells;
-        std::istringstream fields(line);
-        std::string cell;
-        while (std::getline(fields, cell, ',')) cells.push_back(cell);
-        EXPECT_EQ(cells.size(), 5u) << line;
-        if (cells.size() != 5) break;
-        rows.push_back({std::stoi(cells[2]), std::stoi(cells[3]), std::stoi(cells[4])});
-    }
-    return rows;
 }
 
 }  // namespace
@@ -202,12 +169,12 @@ TEST_F(ReportSections, HistogramSpreadAndSpreadsheet) {
         EXPECT_EQ(csv, expected_report(c.csv));
 
         // Every end estate is counted once in its mode's row.
-        const auto rows = csv_counts(csv);
+        const std::vector<HistogramRow> rows = histogram_rows(csv);
         ASSERT_EQ(rows.size(), 100u);
         for (int m = 0; m < 3; ++m) {
-            int sum = 0;
-            for (const auto& row : rows) sum += row[m];
-            EXPECT_EQ(sum, int(run.size())) << "mode " << m;
+            uint32_t sum = 0;
+            for (const HistogramRow& row : rows) sum += row.counts[m];
+            EXPECT_EQ(sum, uint32_t(run.size())) << "mode " << m;
         }
     }
 }
@@ -262,11 +229,11 @@ TEST_F(ReportSections, HistogramHoldsStrayEstatesInRange) {
     }
     const std::string csv_path = (dir_ / "h.csv").string();
     capture([&](FILE* f) { EXPECT_EQ(report_histogram(summaries, results, f, csv_path.c_str()), 0); });
-    const auto rows = csv_counts(read_text(csv_path));
+    const std::vector<HistogramRow> rows = histogram_rows(read_text(csv_path));
     ASSERT_EQ(rows.size(), 100u);
-    EXPECT_EQ(rows[0], (std::vector<int>{1, 0, 1}));
-    EXPECT_EQ(rows[99], (std::vector<int>{1, 0, 0}));
-    EXPECT_EQ(rows[16], (std::vector<int>{0, 1, 0}));  // 500 of 0..3000
-    EXPECT_EQ(rows[50], (std::vector<int>{0, 0, 1}));  // 1500
-    EXPECT_EQ(rows[83], (std::vector<int>{0, 1, 0}));  // 2500
+    EXPECT_EQ(rows[0].counts, (std::vector<uint32_t>{1, 0, 1}));
+    EXPECT_EQ(rows[99].counts, (std::vector<uint32_t>{1, 0, 0}));
+    EXPECT_EQ(rows[16].counts, (std::vector<uint32_t>{0, 1, 0}));  // 500 of 0..3000
+    EXPECT_EQ(rows[50].counts, (std::vector<uint32_t>{0, 0, 1}));  // 1500
+    EXPECT_EQ(rows[83].counts, (std::vector<uint32_t>{0, 1, 0}));  // 2500
 }

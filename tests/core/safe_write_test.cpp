@@ -37,18 +37,12 @@ std::set<std::string> listing(const fs::path& dir) {
     return names;
 }
 
-class SafeWrite : public TempDirTest {
+// Most tests here lend `results` an array of their own.
+class SafeWrite : public ReportsTest {
 protected:
-    void SetUp() override {
-        TempDirTest::SetUp();
-        init_params();
-    }
     void TearDown() override {
         safe_write_fail_after(nullptr, 0);
-        results = nullptr;  // most tests here lend `results` an array of their own
-        num_results = 0;
-        init_params();
-        TempDirTest::TearDown();
+        ReportsTest::TearDown();
     }
     // Writes `text` to `path` through the helper; the result of the commit.
     static int write_through(const std::string& path, const std::string& text) {

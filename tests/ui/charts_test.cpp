@@ -19,7 +19,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSvgRenderer>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <cstring>
@@ -27,11 +26,13 @@
 #include "Simulation.h"
 #include "choosers.h"
 #include "crt.h"
+#include "dlg_support.h"
 #include "estate_buckets.h"
 #include "gooey.h"
 #include "mainwindow.h"
 #include "msgbox.h"
 #include "params.h"
+#include "plan_support.h"
 #include "util.h"
 #include "yearly.h"
 
@@ -49,12 +50,6 @@ void reset_state() {
     chooser_clear();
     crt_clear_error();
     charts_clear();
-}
-
-QStringList shown_texts() {
-    QStringList texts;
-    for (const ShownMessage& m : msg_shown()) texts << m.text;
-    return texts;
 }
 
 template <class Series>
@@ -82,15 +77,7 @@ void varied_plan(float stash) {
     params.age_ror_phase3 = 85;
     params.mkt_return_avg3 = 4;
     params.mkt_return_range3 = 6;
-    params.cat1_expense_amount_min = 18000;
-    params.cat1_expense_amount_max = 22000;
-    params.cat1_expense_inflation = 3;
-    params.cat2_expense_amount_min = 24000;
-    params.cat2_expense_amount_max = 32000;
-    params.cat2_expense_inflation = 2.5f;
-    params.cat3_expense_amount_min = 4000;
-    params.cat3_expense_amount_max = 16000;
-    params.cat3_expense_inflation = 3.5f;
+    couple_spending();
     params.soc_sec_age_start = 67;
     params.soc_sec_amt = 30000;
     params.soc_sec_inflation = 2;
@@ -128,17 +115,14 @@ class ChartsTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_;
-    QString start_dir_;
+    CurrentTempDir dir_;
 
 private slots:
     void initTestCase() {
-        QVERIFY(dir_.isValid());
-        start_dir_ = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(dir_.path()));
+        QVERIFY(dir_.enter());
         msg_set_headless(true);
     }
-    void cleanupTestCase() { QDir::setCurrent(start_dir_); }
+    void cleanupTestCase() { dir_.leave(); }
     void init() { reset_state(); }
 
     // "Show &Charts" opens one window beside the main one, which stays usable.

@@ -12,7 +12,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
 #include <vector>
@@ -102,16 +101,11 @@ class DlgSolveTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_;
-    QString start_dir_;
+    CurrentTempDir dir_;
 
 private slots:
-    void initTestCase() {
-        QVERIFY(dir_.isValid());
-        start_dir_ = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(dir_.path()));
-    }
-    void cleanupTestCase() { QDir::setCurrent(start_dir_); }
+    void initTestCase() { QVERIFY(dir_.enter()); }
+    void cleanupTestCase() { dir_.leave(); }
     void init() {
         reset_form_test();
         SimRun = 1;

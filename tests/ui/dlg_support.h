@@ -1,12 +1,16 @@
-// dlg_support.h: driving the program's modal forms from tests.
+// dlg_support.h: driving the program's modal forms from tests, and the
+// folder a test program works in.
 #pragma once
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QLineEdit>
+#include <QString>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <cmath>
@@ -99,6 +103,13 @@ inline void reset_form_test() {
     msg_clear_shown();
 }
 
+// The texts of the message boxes shown since the last msg_clear_shown, in order.
+inline QStringList shown_texts() {
+    QStringList texts;
+    for (const ShownMessage& m : msg_shown()) texts << m.text;
+    return texts;
+}
+
 // Activates the form and presses Tab `steps` - 1 times, noting the object
 // name of each control that holds the focus, starting with the first.
 inline QStringList focus_walk(QDialog* dlg, qsizetype steps) {
@@ -113,3 +124,20 @@ inline QStringList focus_walk(QDialog* dlg, qsizetype steps) {
     }
     return seen;
 }
+
+// A temporary folder that a test program makes the current one for its run:
+// the program writes its run log and Batch.txt to the current folder, and
+// tests must not leave them where they were started. `leave` goes back to the
+// folder the program started in.
+class CurrentTempDir : public QTemporaryDir {
+public:
+    // Makes the folder the current one; false when it could not be made or entered.
+    bool enter() {
+        start_ = QDir::currentPath();
+        return isValid() && QDir::setCurrent(path());
+    }
+    void leave() const { QDir::setCurrent(start_); }
+
+private:
+    QString start_;
+};

@@ -9,13 +9,13 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 #include <cstring>
 #include <vector>
 
 #include "Simulation.h"
 #include "crt.h"
+#include "dlg_support.h"
 #include "gooey.h"
 #include "mainwindow.h"
 #include "msgbox.h"
@@ -116,17 +116,14 @@ class LongWorkTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_;
-    QString start_dir_;
+    CurrentTempDir dir_;
 
 private slots:
     void initTestCase() {
-        QVERIFY(dir_.isValid());
-        start_dir_ = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(dir_.path()));  // Batch.txt goes here
+        QVERIFY(dir_.enter());  // Batch.txt goes here
         msg_set_headless(true);
     }
-    void cleanupTestCase() { QDir::setCurrent(start_dir_); }
+    void cleanupTestCase() { dir_.leave(); }
     void init() { small_run_on_screen(); }
 
     void cancel_from_the_progress_dialog_data() {

@@ -24,6 +24,7 @@
 #include "Simulation.h"
 #include "choosers.h"
 #include "crt.h"
+#include "dlg_support.h"
 #include "gooey.h"
 #include "mainwindow.h"
 #include "msgbox.h"
@@ -55,12 +56,6 @@ void reset_state() {
     msg_clear_shown();
     chooser_clear();
     crt_clear_error();
-}
-
-QStringList shown_texts() {
-    QStringList texts;
-    for (const ShownMessage& m : msg_shown()) texts << m.text;
-    return texts;
 }
 
 // Every box a command shows bears the program's caption and the main window
@@ -115,19 +110,15 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_;
-    QString start_dir_;
+    CurrentTempDir dir_;
     QString path(const QString& name) const { return dir_.filePath(name); }
 
 private slots:
     void initTestCase() {
-        QVERIFY(dir_.isValid());
-        start_dir_ = QDir::currentPath();
-        // The run log and Batch.txt are written to the current directory.
-        QVERIFY(QDir::setCurrent(dir_.path()));
+        QVERIFY(dir_.enter());
         msg_set_headless(true);
     }
-    void cleanupTestCase() { QDir::setCurrent(start_dir_); }
+    void cleanupTestCase() { dir_.leave(); }
     void init() { reset_state(); }
 
     void window_frame() {

@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
 
@@ -69,17 +68,12 @@ class UnsavedChangesTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir dir_;
-    QString start_dir_;
+    CurrentTempDir dir_;
     QString path(const QString& name) const { return dir_.filePath(name); }
 
 private slots:
-    void initTestCase() {
-        QVERIFY(dir_.isValid());
-        start_dir_ = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(dir_.path()));  // where a run may write its files
-    }
-    void cleanupTestCase() { QDir::setCurrent(start_dir_); }
+    void initTestCase() { QVERIFY(dir_.enter()); }  // where a run may write its files
+    void cleanupTestCase() { dir_.leave(); }
     void init() {
         reset_form_test();
         SimRun = 0;

@@ -293,6 +293,7 @@ std::vector<YearShare<RoundSink>>& YearCollector::round_shares(unsigned parts) {
         s.cap.assign(intervals_, 0);
         s.offset.assign(intervals_, 0);
         s.full.assign(intervals_, 0);
+        s.order_windows();
         size_t total = 0;
         for (size_t i = 0; i < intervals_; ++i) {
             s.offset[i] = total;

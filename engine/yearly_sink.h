@@ -90,6 +90,32 @@ struct RoundSink {
     std::vector<size_t> offset;        // per interval: its buffer in `arena`
     KeyRoom arena;                     // only what `size` counts is read
     std::vector<unsigned char> full;  // per interval: a value found no room
+    // Per column, for the 512-bit way: how many of its windows are in use
+    // and the order of their lower ends, ascending, plus one (0: windows
+    // that overlap, taken in one at a time instead).
+    std::vector<unsigned char> ordered;
+    std::vector<signed char> order;  // YEAR_QUANTS a column
+
+    // Sorts each column's windows in use by their lower ends and notes
+    // whether they are apart (each ends below the next one's start).
+    void order_windows() {
+        ordered.assign(3 * years, 0);
+        order.assign(YEAR_QUANTS * 3 * years, -1);
+        for (size_t c = 0; c < 3 * years; ++c) {
+            const size_t i0 = YEAR_QUANTS * c;
+            signed char* o = &order[i0];
+            int used = 0;
+            for (int j = 0; j < YEAR_QUANTS; ++j) {
+                if (hi[i0 + size_t(j)] < lo[i0 + size_t(j)]) continue;  // no estate falls in it
+                int at = used++;
+                for (; at > 0 && lo[i0 + size_t(o[at - 1])] > lo[i0 + size_t(j)]; --at) o[at] = o[at - 1];
+                o[at] = (signed char)j;
+            }
+            bool apart = true;
+            for (int a = 1; a < used; ++a) apart = apart && hi[i0 + size_t(o[a - 1])] < lo[i0 + size_t(o[a])];
+            ordered[c] = apart ? (unsigned char)(used + 1) : 0;
+        }
+    }
 
     // Every round.
     std::vector<int32_t> above_lanes;  // per column, a count per lane (8 a row) of estates above 0
@@ -209,6 +235,52 @@ struct RoundSink {
     }
 
 #if defined(__x86_64__) && !defined(_WIN32)
+    // Column c's keys against its A windows in use, apart and in the order of
+    // their lower ends, sixteen values at a time: for each window, the values
+    // at or above its lower end (the rest are below it); the number of lower
+    // ends at or under a value then names the one window that can hold it,
+    // and a comparison with that window's upper end tells whether it does.
+    template <int A>
+    __attribute__((target("avx512f,avx512vl,avx512dq,popcnt"))) inline __attribute__((always_inline)) void by_value(
+        size_t c, const int32_t* keys, uint32_t count, __mmask16 last) {
+        const size_t i0 = YEAR_QUANTS * c;
+        const signed char* o = &order[i0];
+        const __m512i one = _mm512_set1_epi32(1);
+        __m512i lo_v[A], up_n[A];
+        alignas(64) int32_t hi_of[16];  // by the number of lower ends at or under a value
+        for (int l = 0; l < 16; ++l) hi_of[l] = INT32_MIN;
+#pragma GCC unroll 8
+        for (int a = 0; a < A; ++a) {
+            lo_v[a] = _mm512_set1_epi32(lo[i0 + size_t(o[a])]);
+            up_n[a] = _mm512_setzero_si512();
+            hi_of[a + 1] = hi[i0 + size_t(o[a])];
+        }
+        const __m512i hi_table = _mm512_load_si512(hi_of);
+        const uint32_t vectors = (count + 15) / 16;
+        for (uint32_t v = 0; v < vectors; ++v) {
+            const __mmask16 valid = v + 1 < vectors ? __mmask16(0xFFFF) : last;
+            const __m512i key = _mm512_load_si512(keys + 16 * v);
+            __m512i ends = _mm512_setzero_si512();
+#pragma GCC unroll 8
+            for (int a = 0; a < A; ++a) {
+                const __mmask16 up = _mm512_mask_cmpge_epi32_mask(valid, key, lo_v[a]);
+                up_n[a] = _mm512_mask_add_epi32(up_n[a], up, up_n[a], one);
+                ends = _mm512_mask_add_epi32(ends, up, ends, one);
+            }
+            const __mmask16 in = _mm512_mask_cmple_epi32_mask(_mm512_test_epi32_mask(ends, ends), key,
+                                                               _mm512_maskz_permutexvar_epi32(0xFFFF, ends, hi_table));
+            if (in == 0) continue;
+            alignas(64) int32_t window[16];
+            _mm512_store_si512(window, ends);
+            for (unsigned m = in; m != 0; m &= m - 1) {
+                const unsigned l = unsigned(__builtin_ctz(m));
+                keep(i0 + size_t(o[window[l] - 1]), keys[16 * v + l]);
+            }
+        }
+#pragma GCC unroll 8
+        for (int a = 0; a < A; ++a) below[i0 + size_t(o[a])] += count - lanes_sum(up_n[a]);
+    }
+
     // The sum of the sixteen lanes.
     __attribute__((target("avx512f,avx512vl,avx512dq,popcnt"))) static inline __attribute__((always_inline)) uint32_t
     lanes_sum(__m512i v) {
@@ -243,6 +315,17 @@ struct RoundSink {
                                             above_n, one);
         }
         above[c] += uint32_t(lanes_sum(above_n));
+        switch (ordered[c]) {
+            case 1: return;  // no window in use
+            case 2: return by_value<1>(c, keys, count, last);
+            case 3: return by_value<2>(c, keys, count, last);
+            case 4: return by_value<3>(c, keys, count, last);
+            case 5: return by_value<4>(c, keys, count, last);
+            case 6: return by_value<5>(c, keys, count, last);
+            case 7: return by_value<6>(c, keys, count, last);
+            case 8: return by_value<7>(c, keys, count, last);
+            default: break;  // windows that overlap: one at a time
+        }
         for (size_t i = YEAR_QUANTS * c; i < YEAR_QUANTS * (c + 1); ++i) {
             if (hi[i] < lo[i]) continue;  // a window no estate falls in: its place is missed
             const __m512i lo_v = _mm512_set1_epi32(lo[i]);

@@ -228,9 +228,7 @@ YearCollector::YearCollector(uint32_t n, uint64_t nyears)
     place_.assign(intervals_, Place::open);
     key_.assign(intervals_, 0);
     above_.assign(columns_, 0);
-    // A quarter more than the first round fills: room for the first share of
-    // a later round once it takes this over (untouched room costs nothing).
-    store_.take(size_t(first_round_) * columns_ + size_t(first_round_) * columns_ / 4);
+    store_.take(size_t(first_round_) * columns_);
 }
 
 YearCollector::~YearCollector() {
@@ -318,10 +316,6 @@ void YearCollector::end_round() {
     const unsigned parts = unsigned(rounds_.size());
     if (seen_ == 0) {
         first_windows(parts);
-        // The first round's room, touched and no longer needed, serves the
-        // first share's estates from now on (and its room the next run's
-        // first round).
-        std::swap(rounds_.front().sink.arena, store_);
     } else {
         const bool last = round_end_ == n_;
         for_each_part(intervals_, parts, [&](size_t i) {

@@ -228,7 +228,9 @@ YearCollector::YearCollector(uint32_t n, uint64_t nyears)
     place_.assign(intervals_, Place::open);
     key_.assign(intervals_, 0);
     above_.assign(columns_, 0);
-    store_.take(size_t(first_round_) * columns_);
+    // A quarter more than the first round fills, for the first share of a
+    // later round (room not touched costs nothing).
+    store_.take(size_t(first_round_) * columns_ + size_t(first_round_) * columns_ / 4);
 }
 
 YearCollector::~YearCollector() {
@@ -302,7 +304,9 @@ std::vector<YearShare<RoundSink>>& YearCollector::round_shares(unsigned parts) {
             s.cap[i] = uint32_t(std::min(double(UINT32_MAX / 2), expected + 6 * std::sqrt(expected) + 64));
             total += s.cap[i];
         }
-        s.arena.take(total);
+        // The first round's room, no longer needed once its keys are sorted,
+        // serves the first share when large enough: memory already touched.
+        s.keys_at = &share == &rounds_.front() && store_.room >= total ? store_.data.get() : s.arena.take(total);
     }
     return rounds_;
 }
@@ -327,7 +331,7 @@ void YearCollector::end_round() {
                 for (int l = 0; l < 8; ++l) below_[i] += uint32_t(s.below_lanes[8 * i + size_t(l)]);
                 inside_[i] += s.inside[i];
                 if (s.full[i]) place_[i] = Place::missed;
-                if (s.cap[i] != 0 && s.size[i] != 0) more.push_back({s.arena.data.get() + s.offset[i], s.size[i]});
+                if (s.cap[i] != 0 && s.size[i] != 0) more.push_back({s.keys_at + s.offset[i], s.size[i]});
             }
             if (place_[i] == Place::missed) {
                 buf_[i].clear();

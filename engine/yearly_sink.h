@@ -87,8 +87,10 @@ struct RoundSink {
     std::vector<uint64_t> inside;      // per interval: values in the window
     std::vector<uint32_t> size;        // per interval: values in its buffer
     std::vector<uint32_t> cap;         // per interval: room in its buffer (0: count only)
-    std::vector<size_t> offset;        // per interval: its buffer in `arena`
-    KeyRoom arena;                     // only what `size` counts is read
+    std::vector<size_t> offset;        // per interval: its buffer at `keys_at`
+    KeyRoom arena;                     // room of its own
+    int32_t* keys_at = nullptr;        // the buffers: in `arena` or room lent by the collector;
+                                       // only what `size` counts is read
     std::vector<unsigned char> full;  // per interval: a value found no room
     // Per column, for the 512-bit way: how many of its windows are in use
     // and the order of their lower ends, ascending, plus one (0: windows
@@ -193,7 +195,7 @@ struct RoundSink {
         ++inside[i];
         if (cap[i] == 0) return;
         if (size[i] < cap[i])
-            arena.data[offset[i] + size[i]++] = key;
+            keys_at[offset[i] + size[i]++] = key;
         else
             full[i] = 1;
     }
@@ -361,7 +363,7 @@ struct RoundSink {
             __m256i masks;
             std::memcpy(&masks, in_mask, sizeof masks);
             uint32_t any = ~uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi16(masks, _mm256_setzero_si256())));
-            int32_t* const start = arena.data.get() + offset[i];
+            int32_t* const start = keys_at + offset[i];
             int32_t* at = start + size[i];
             int32_t* const end = start + cap[i];
             for (; any != 0; any &= any - 1, any &= any - 1) {

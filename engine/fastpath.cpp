@@ -410,7 +410,7 @@ bool vector_width_offered(unsigned bits) {
 #if defined(KV_WIDE_VECTORS)
     if (bits == 512)
         return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
-               __builtin_cpu_supports("avx512vl");
+               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("popcnt");
     if (bits == 256) return __builtin_cpu_supports("avx2");
 #endif
     return bits == 0;

@@ -170,7 +170,7 @@ struct RoundSink {
     __attribute__((target("avx2"))) void columns_256() {
         for (size_t c = 0; c < 3 * years; ++c) column(c, &chunk[c * CHUNK], waiting);
     }
-    __attribute__((target("avx512f,avx512vl,avx512dq,avx2,popcnt"))) void columns_512() {
+    __attribute__((target("avx512f,avx512vl,avx512dq,popcnt"))) void columns_512() {
         for (size_t c = 0; c < 3 * years; ++c) column_512(c, &chunk[c * CHUNK], waiting);
     }
 #endif

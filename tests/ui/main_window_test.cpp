@@ -651,29 +651,25 @@ private slots:
             QString suffix;
             QString selected_filter;
         } seen;
-        QTimer poll;
-        poll.setInterval(5);
-        connect(&poll, &QTimer::timeout, [&] {
-            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dlg) return;
-            poll.stop();
-            seen = {true,
-                    dlg->nameFilters(),
-                    dlg->selectedFiles(),
-                    dlg->fileMode(),
-                    dlg->acceptMode(),
-                    !dlg->testOption(QFileDialog::DontConfirmOverwrite),
-                    dlg->defaultSuffix(),
-                    dlg->selectedNameFilter()};
-            if (save) {
-                dlg->selectFile(typed);
-                QMetaObject::invokeMethod(dlg, "accept");
-            } else {
-                dlg->reject();
-            }
-        });
-        poll.start();
-        w.command(id);
+        drive([&] { w.command(id); },
+              [&](QDialog* form) {
+                  auto* dlg = qobject_cast<QFileDialog*>(form);
+                  if (!dlg) return;
+                  seen = {true,
+                          dlg->nameFilters(),
+                          dlg->selectedFiles(),
+                          dlg->fileMode(),
+                          dlg->acceptMode(),
+                          !dlg->testOption(QFileDialog::DontConfirmOverwrite),
+                          dlg->defaultSuffix(),
+                          dlg->selectedNameFilter()};
+                  if (save) {
+                      dlg->selectFile(typed);
+                      QMetaObject::invokeMethod(dlg, "accept");
+                  } else {
+                      dlg->reject();
+                  }
+              });
         QVERIFY(seen.found);
         const QStringList filters =
             save ? QStringList{"Data Files (*.ini)"} : QStringList{"Data Files (*.ini)", "All Files (*)"};
@@ -700,25 +696,21 @@ private slots:
         MainWindow w;
         QStringList first_filters;
         bool listed = false;
-        QTimer poll;
-        poll.setInterval(5);
-        connect(&poll, &QTimer::timeout, [&] {
-            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dlg) return;
-            poll.stop();
-            auto* model = dlg->findChild<QFileSystemModel*>();
-            first_filters = model ? model->nameFilters() : QStringList();
-            dlg->setDirectory(dir_.path());
-            dlg->selectNameFilter("All Files (*)");
-            // The folder is listed in the background: wait for the plan to show.
-            for (int i = 0; i < 500 && !(model && model->index(plan).isValid()); ++i) QTest::qWait(10);
-            listed = model && model->nameFilters() == QStringList{"*"} && model->index(plan).isValid();
-            if (auto* name = dlg->findChild<QLineEdit*>("fileNameEdit")) name->setText("retire2");
-            QMetaObject::invokeMethod(dlg, "accept");
-            if (dlg->isVisible()) dlg->reject();
-        });
-        poll.start();
-        w.command(40001);
+        drive([&] { w.command(40001); },
+              [&](QDialog* form) {
+                  auto* dlg = qobject_cast<QFileDialog*>(form);
+                  if (!dlg) return;
+                  auto* model = dlg->findChild<QFileSystemModel*>();
+                  first_filters = model ? model->nameFilters() : QStringList();
+                  dlg->setDirectory(dir_.path());
+                  dlg->selectNameFilter("All Files (*)");
+                  // The folder is listed in the background: wait for the plan to show.
+                  for (int i = 0; i < 500 && !(model && model->index(plan).isValid()); ++i) QTest::qWait(10);
+                  listed = model && model->nameFilters() == QStringList{"*"} && model->index(plan).isValid();
+                  if (auto* name = dlg->findChild<QLineEdit*>("fileNameEdit")) name->setText("retire2");
+                  QMetaObject::invokeMethod(dlg, "accept");
+                  if (dlg->isVisible()) dlg->reject();
+              });
         QCOMPARE(first_filters, QStringList{"*.ini"});
         QVERIFY(listed);
         QCOMPARE(QString(srcfile), plan);
@@ -750,29 +742,25 @@ private slots:
         QFile::remove(good);
         bool stayed_open = false;
         QStringList shown_while_open;
-        QTimer poll;
-        poll.setInterval(5);
-        connect(&poll, &QTimer::timeout, [&] {
-            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dlg) return;
-            poll.stop();
-            dlg->setDirectory(dir_.path());
-            auto* name = dlg->findChild<QLineEdit*>("fileNameEdit");
-            if (!name) {
-                dlg->reject();
-                return;
-            }
-            name->setText(typed);
-            QMetaObject::invokeMethod(dlg, "accept");
-            stayed_open = dlg->isVisible();
-            shown_while_open = shown_texts();
-            if (!stayed_open) return;
-            name->setText(good);
-            QMetaObject::invokeMethod(dlg, "accept");
-            if (dlg->isVisible()) dlg->reject();
-        });
-        poll.start();
-        w.command(id);
+        drive([&] { w.command(id); },
+              [&](QDialog* form) {
+                  auto* dlg = qobject_cast<QFileDialog*>(form);
+                  if (!dlg) return;
+                  dlg->setDirectory(dir_.path());
+                  auto* name = dlg->findChild<QLineEdit*>("fileNameEdit");
+                  if (!name) {
+                      dlg->reject();
+                      return;
+                  }
+                  name->setText(typed);
+                  QMetaObject::invokeMethod(dlg, "accept");
+                  stayed_open = dlg->isVisible();
+                  shown_while_open = shown_texts();
+                  if (!stayed_open) return;
+                  name->setText(good);
+                  QMetaObject::invokeMethod(dlg, "accept");
+                  if (dlg->isVisible()) dlg->reject();
+              });
         QVERIFY(stayed_open);
         const QString folder = QFileInfo(refused).absolutePath();
         QCOMPARE(shown_while_open,

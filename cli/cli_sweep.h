@@ -49,6 +49,7 @@ std::string sweep_csv(const std::vector<SweepAxis>& axes, const std::vector<Swee
 
 // The JSON document: {"command": "sweep", "plan", "over": [{"key", "values"}],
 // "points": [{"values": [...], "trials", "modes": [{"mode", "successes",
-// "rate"}]}]}, the modes as in the CSV.
+// "success_percent"}]}]}, the modes as in the CSV, the fields named as in
+// the document of "run".
 Json sweep_json(const std::string& plan, const std::vector<SweepAxis>& axes, const std::vector<SweepPoint>& points,
                 int mode);

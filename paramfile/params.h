@@ -92,7 +92,9 @@ unsigned char read_params(const char* path, int quiet);
 // line "key = text": the plan last read by read_params is taken as if its
 // line for the key (the first, as the reader takes it; a line added when it
 // has none) said `text`, trimmed as a line's value is, and all its values are
-// read again into `params` and `BatchDat` with their flags. So every flag,
+// read again with their flags into `params` and `BatchDat` as they were
+// before that read_params read the file (a value in error then keeps what
+// they held, as it would in the file so edited). So every flag,
 // those that weigh one key against another included (end_age against
 // start_age, an expense minimum against its maximum), is what the file so
 // edited gives, and a later call for the same key replaces the earlier text.

@@ -65,6 +65,12 @@ struct KeyField {
 };
 std::vector<KeyField> key_fields;
 
+// The records as they were before the last file's values were read into
+// them: a value set later is read as if the file had held it, so reading
+// starts again from here (a value in error keeps what the record held).
+SimParams params_before;
+BatchParams batch_before;
+
 bool same_key(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b) {
         const char la = (*a >= 'A' && *a <= 'Z') ? char(*a - 'A' + 'a') : *a;
@@ -121,6 +127,8 @@ unsigned char read_params(const char* path, int quiet) {
     // An unreadable or malformed file changes neither the records nor a flag.
     const int rc = INI_ParseFile(path);
     if (rc != 0) return static_cast<unsigned char>(rc);
+    params_before = params;
+    batch_before = BatchDat;
     return read_values();
 }
 
@@ -128,6 +136,8 @@ unsigned char set_param(const char* key, const char* text) {
     if (!key || !text) return 2;
     const int rc = INI_SetString(PARAM_SECTION, key, text);
     if (rc != 0) return static_cast<unsigned char>(rc);
+    params = params_before;
+    BatchDat = batch_before;
     return read_values();
 }
 

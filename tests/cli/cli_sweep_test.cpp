@@ -105,7 +105,8 @@ TEST_F(CliSweep, EveryVariationIsARunWithItsValuesSet) {
             }
             const CliResult single = cli(run);
             ASSERT_EQ(single.status, 0) << single.err;
-            const nlohmann::json modes = nlohmann::json::parse(single.out)["runs"][0]["modes"];
+            const nlohmann::json run_doc = nlohmann::json::parse(single.out)["runs"][0];
+            const nlohmann::json& modes = run_doc["modes"];
             ASSERT_EQ(point["modes"].size(), 3u);
             for (int m = 0; m < 3; ++m) {
                 SCOPED_TRACE(k * 3 + m);
@@ -113,7 +114,8 @@ TEST_F(CliSweep, EveryVariationIsARunWithItsValuesSet) {
                 const uint32_t successes = modes[m]["successes"];
                 EXPECT_EQ(point["modes"][m]["mode"], m);
                 EXPECT_EQ(point["modes"][m]["successes"], successes);
-                EXPECT_EQ(point["modes"][m]["rate"], modes[m]["rate"]);
+                EXPECT_EQ(point["modes"][m]["success_percent"], modes[m]["success_percent"]);
+                EXPECT_EQ(trials, run_doc["trials"]);
                 EXPECT_EQ(trials, c.extra.empty() ? 150u : 2500u);
                 const std::vector<std::string> line = split(csv[1 + 3 * k + m], ',');
                 std::vector<std::string> want(row.begin(), row.begin() + long(c.over.size()));
@@ -168,7 +170,7 @@ TEST_F(CliSweep, TablesOfOneAndTwoKeys) {
         std::snprintf(line, sizeof line, "%s", i == 0 ? "80" : "90");
         matrix += line;
         for (int j = 0; j < 3; ++j) {
-            std::snprintf(line, sizeof line, "  %5d", int(d2["points"][3 * i + j]["modes"][0]["rate"]));
+            std::snprintf(line, sizeof line, "  %5d", int(d2["points"][3 * i + j]["modes"][0]["success_percent"]));
             matrix += line;
         }
         matrix += "\n";

@@ -293,7 +293,9 @@ void first_page(Sheet& s, const RunFacts& f, const QString& plan, const QDate& d
                 "90 %; the line is the median. The three modes share one scale.",
                 9, false, Quiet) +
          6;
-    const double gap = 6, w = (s.width() - 2 * gap) / 3, h = qMin(330.0, s.bottom() - y);
+    // Laid out as wide as the charts window shows them side by side, so that
+    // every label and legend shows whole.
+    const double gap = 6, w = (s.width() - 2 * gap) / 3, h = s.bottom() - y - 8;
     for (int m = 0; m < 3; ++m) s.chart(charts.estateChart(m), m * (w + gap), y, w, h, QSizeF(300, 300 * h / w));
 }
 

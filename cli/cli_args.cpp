@@ -286,9 +286,12 @@ std::string parse_args(const std::vector<std::string>& args, CliOptions& o) {
     sweep->add_flag("--json", w.json);
     add_force(*sweep, w);
     for (CLI::App* c : {run, batch, save, solve, sweep}) add_list_option(*c, "--set", w.sets);
+    CLI::App* returns = add_command(app, "returns", w);
+    returns->add_flag("--json", w.json);
     const std::pair<CLI::App*, CliCommand> commands[] = {{run, CliCommand::run},           {batch, CliCommand::batch},
                                                          {new_plan, CliCommand::new_plan}, {save, CliCommand::save},
-                                                         {solve, CliCommand::solve},       {sweep, CliCommand::sweep}};
+                                                         {solve, CliCommand::solve},       {sweep, CliCommand::sweep},
+                                                         {returns, CliCommand::returns}};
 
     // The first word names the command.
     const std::string& name = args[0];
@@ -347,9 +350,11 @@ std::string parse_args(const std::vector<std::string>& args, CliOptions& o) {
         return "the report options (--summary, --histogram-file, --detail, --histogram) need --save";
 
     const size_t wanted = o.command == CliCommand::save ? 2 : 1;
-    if (w.positionals.size() < wanted)
+    if (w.positionals.size() < wanted) {
+        if (o.command == CliCommand::returns) return "'returns' needs FILE";
         return o.command == CliCommand::save && w.positionals.size() == 1 ? "'save' needs PLAN and OUT"
                                                                           : "'" + name + "' needs PLAN";
+    }
     if (w.positionals.size() > wanted) return "unexpected argument '" + w.positionals[wanted] + "'";
     for (const std::string& p : w.positionals)
         if (p.empty()) return "an empty file name";
@@ -372,6 +377,7 @@ const char* usage_text() {
            "                      [--force] [--set KEY=VALUE]...\n"
            "  kestrovanda-cli sweep PLAN --over KEY=FROM:TO:STEP [--over KEY2=FROM:TO:STEP] [--mode M]\n"
            "                      [--csv FILE] [--json] [--force] [--set KEY=VALUE]...\n"
+           "  kestrovanda-cli returns FILE [--json]\n"
            "  kestrovanda-cli --help | --version\n";
 }
 
@@ -397,6 +403,10 @@ const char* help_text() {
            "                values; at most 10000 variations. One key: a line per value with each\n"
            "                mode's successes and rate; two keys: the rates of one mode (--mode, default\n"
            "                0), the first key down and the second across. Writes no file but --csv's.\n"
+           "  returns FILE  Read FILE, a returns file (a header 'year,<name>,...' and a line per year\n"
+           "                of percents), and print its years and columns and, for each column, the\n"
+           "                arithmetic mean, the geometric mean, the standard deviation (of the\n"
+           "                sample) and the worst and the best year.\n"
            "\n"
            "Options:\n"
            "  --repeat N            run: the number of runs (default 1)\n"
@@ -411,7 +421,7 @@ const char* help_text() {
            "  --target RATE         solve: the success rate to reach in percent, whole or with one\n"
            "                        decimal (default 90)\n"
            "  --mode M              solve: only spending mode M (0, 1 or 2)\n"
-           "  --json                solve: print one JSON document instead of the lines\n"
+           "  --json                solve, returns: print one JSON document instead of the lines\n"
            "  --set KEY=VALUE       run, batch, save, solve, sweep: read VALUE as PLAN's value of KEY, as\n"
            "                        if PLAN's line for KEY said so (again and again; a later one of the\n"
            "                        same key wins); save writes the plan so changed\n"
@@ -440,9 +450,9 @@ const char* help_text() {
            "\n"
            "Exit status: 0 done; 1 a result or parameter file cannot be written; 2 usage error (also a\n"
            "--set or --over key that plans do not have), or PLAN cannot be read or holds a malformed line,\n"
-           "or 'new' would replace a file; 3 PLAN holds values in error, --set's included (without\n"
-           "--force); 4 the simulation failed, or PLAN cannot be solved; 130 stopped by\n"
-           "Ctrl-C.\n"
+           "or 'new' would replace a file, or the FILE of 'returns' cannot be read or is malformed; 3 PLAN\n"
+           "holds values in error, --set's included (without --force); 4 the simulation failed, or PLAN\n"
+           "cannot be solved; 130 stopped by Ctrl-C.\n"
            "\n";
 }
 

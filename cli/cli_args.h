@@ -10,7 +10,7 @@
 #include "solve.h"
 #include "sweep.h"
 
-enum class CliCommand { run, batch, new_plan, save, solve, sweep, help, version };
+enum class CliCommand { run, batch, new_plan, save, solve, sweep, returns, help, version };
 
 // One --over KEY=FROM:TO:STEP of "sweep": the values FROM + i * STEP up to TO.
 struct SweepOver {
@@ -21,7 +21,7 @@ struct SweepOver {
 
 struct CliOptions {
     CliCommand command = CliCommand::help;
-    std::string plan;                       // PLAN as given
+    std::string plan;                       // PLAN as given; FILE of "returns"
     std::string out;                        // OUT of "save"
     uint32_t repeat = 1;                    // runs of "run", at least 1
     bool save_reports = false;              // --save

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "ini.h"
@@ -116,8 +117,12 @@ unsigned char opt_str(char* out, const char* key, size_t size) {
 }
 
 // Reads every key of the entries the last parse left (as edited since) into
-// the records and their flags; returns read_params' 0, 100 or 101.
-unsigned char read_values();
+// the records and their flags, for the plan at `path`; returns read_params'
+// 0, 100 or 101.
+unsigned char read_values(const char* path);
+
+// The path of the plan last read, for the values read again.
+std::string plan_path;
 
 }  // namespace
 
@@ -129,7 +134,8 @@ unsigned char read_params(const char* path, int quiet) {
     if (rc != 0) return static_cast<unsigned char>(rc);
     params_before = params;
     batch_before = BatchDat;
-    return read_values();
+    plan_path = path ? path : "";
+    return read_values(path);
 }
 
 unsigned char set_param(const char* key, const char* text) {
@@ -138,7 +144,7 @@ unsigned char set_param(const char* key, const char* text) {
     if (rc != 0) return static_cast<unsigned char>(rc);
     params = params_before;
     BatchDat = batch_before;
-    return read_values();
+    return read_values(plan_path.c_str());
 }
 
 bool param_key_read(const char* key) { return key && INI_WasAsked(PARAM_SECTION, key); }
@@ -156,7 +162,8 @@ bool param_key_field(const char* key, ParamKind* kind, void** field, const char*
 
 namespace {
 
-unsigned char read_values() {
+unsigned char read_values(const char* path) {
+    (void)path;
     SimParams& p = params;
     Perror[0] = 0;
     Perror[1] = opt_flt(&p.start_amount, "start_amount");

@@ -238,7 +238,7 @@ int command_run(const CliOptions& o) {
             runs.push_back(run_json(o.years_file ? &years : nullptr));
         else
             for (int m = 0; m < 3; ++m)
-                std::fputs(mode_line(m, summaries[m].successes, params.num_sims).c_str(), stdout);
+                std::fputs(mode_line(m, summaries[m].successes, results_trials()).c_str(), stdout);
         std::fflush(stdout);
     }
     end_bar(&bar);

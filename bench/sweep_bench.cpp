@@ -39,10 +39,11 @@ std::vector<SimParams> grid() {
 
 void BM_Sweep(benchmark::State& st) {
     const std::vector<SimParams> plans = grid();
-    std::vector<uint32_t> successes(3 * plans.size());
+    std::vector<uint32_t> successes(3 * plans.size()), trials(plans.size());
     crt_rand_reset();
     for (auto _ : st) {
-        if (sweep_runs(plans.data(), plans.size(), successes.data()) != 0) st.SkipWithError("sweep failed");
+        if (sweep_runs(plans.data(), plans.size(), successes.data(), trials.data()) != 0)
+            st.SkipWithError("sweep failed");
         benchmark::DoNotOptimize(successes.data());
     }
     st.counters["trial_years/s"] =

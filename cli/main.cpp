@@ -276,13 +276,14 @@ int command_run(const CliOptions& o) {
             runs.push_back(run_json(o.years_file ? &years : nullptr));
         else
             for (int m = 0; m < 3; ++m)
-                std::fputs(mode_line(m, summaries[m].successes, params.num_sims).c_str(), stdout);
+                std::fputs(mode_line(m, summaries[m].successes, results_trials()).c_str(), stdout);
         std::fflush(stdout);
     }
     end_bar(&bar);
     if (sims_stop_requested()) return stopped("no report was written");
     if (o.json) {
-        const Json doc = {{"command", "run"}, {"plan", plan}, {"runs", runs}};
+        Json doc = {{"command", "run"}, {"plan", plan}, {"runs", runs}};
+        if (const Json returns = returns_json(); !returns.is_null()) doc["returns"] = returns;
         std::fputs((doc.dump(2) + "\n").c_str(), stdout);
     }
     int status = EXIT_OK;
@@ -318,7 +319,8 @@ int command_batch(const CliOptions& o) {
     const int cells = 5 * nbatchc * nbatchs;
     // Cells are numbered from 1 for the reader: the first cell of the grid is line 1.
     if (o.json) {
-        const Json doc = {{"command", "batch"}, {"plan", plan}, {"cells", batch_json()}};
+        Json doc = {{"command", "batch"}, {"plan", plan}, {"cells", batch_json()}};
+        if (const Json returns = returns_json(); !returns.is_null()) doc["returns"] = returns;
         std::fputs((doc.dump(2) + "\n").c_str(), stdout);
     } else {
         for (int i = 0; i < cells && i < NBATCH; ++i) std::fputs(cell_line(i + 1, batch_results[i]).c_str(), stdout);
@@ -348,7 +350,13 @@ int command_solve(const CliOptions& o) {
         return EXIT_RUN;
     }
     if (o.json) {
-        std::fputs(solve_json(r).c_str(), stdout);
+        std::string text = solve_json(r);
+        if (const Json returns = returns_json(); !returns.is_null()) {
+            Json doc = Json::parse(text);
+            doc["returns"] = returns;
+            text = doc.dump() + "\n";
+        }
+        std::fputs(text.c_str(), stdout);
         for (int m = 0; m < 3; ++m)
             if (r.mode[m].asked && r.mode[m].reached && !r.mode[m].monotone)
                 say("mode %d: the rates near the answer do not fall steadily", m);
@@ -389,8 +397,7 @@ int command_sweep(const CliOptions& o) {
             say("nothing done; change the range, or give --force to go on with the values as read");
             return EXIT_VALUES;
         }
-        const char* why = params.num_sims == 0                ? "the number of simulations is 0"
-                          : params.end_age < params.start_age ? "the ending age is below the retirement age"
+        const char* why = params.end_age < params.start_age ? "the ending age is below the retirement age"
                           : uint64_t(params.end_age - params.start_age) >= 4096
                               ? "the plan has more than 4096 years, more than a sweep runs"
                               : nullptr;
@@ -401,18 +408,20 @@ int command_sweep(const CliOptions& o) {
         plans.push_back(params);
     }
     std::vector<SweepPoint> points(count);
-    std::vector<uint32_t> successes(3 * count);
+    std::vector<uint32_t> successes(3 * count), trials(count);
     ProgressBar bar;
     start_bar(&bar, "Sweeping");
-    const int rc = sweep_runs(plans.data(), count, successes.data());
+    const int rc = sweep_runs(plans.data(), count, successes.data(), trials.data());
     end_bar(&bar);
     if (rc == 2) return stopped("nothing was written");
     if (rc != 0) {
-        say("the sweep of \"%s\" failed; the reason is above", plan.c_str());
+        say("the sweep of \"%s\" failed; the reason is above (variations count from 0, the first key's values "
+            "outermost)",
+            plan.c_str());
         return EXIT_RUN;
     }
     for (size_t k = 0; k < count; ++k) {
-        points[k].trials = plans[k].num_sims;
+        points[k].trials = trials[k];
         for (int m = 0; m < 3; ++m) points[k].successes[m] = successes[3 * k + m];
     }
     if (o.json)

@@ -42,6 +42,8 @@ TEST_F(CliSweep, EveryVariationIsARunWithItsValuesSet) {
         const char* why;
         std::vector<Over> over;
         std::vector<std::string> extra;  // more words for both the sweep and the runs
+        const char* example = nullptr;   // the sample plan swept, else the small plan
+        uint32_t trials = 150;           // of each variation (history: the periods of the first)
     };
     const Case cases[] = {
         {"two keys",
@@ -51,11 +53,18 @@ TEST_F(CliSweep, EveryVariationIsARunWithItsValuesSet) {
         {"a step that lands on TO only up to rounding", {{"mkt_return_avg1", 0, 0.3, 0.1, 4, false}}, {}},
         {"plans of different lengths", {{"end_age", 70, 95, 5, 6, true}}, {}},
         {"one variation", {{"start_amount", 450000, 450000, 1, 1, false}}, {}},
-        {"with values set", {{"mkt_return_range1", 3, 6, 1.5, 3, false}}, {"--set", "num_sims=2500"}},
+        {"with values set", {{"mkt_return_range1", 3, 6, 1.5, 3, false}}, {"--set", "num_sims=2500"}, nullptr, 2500},
+        // 97 years of returns: 31-year periods 1928-1958 to 1994-2024, 67 of them.
+        {"history, periods that vary with the end age", {{"end_age", 95, 99, 4, 2, true}}, {}, "history-65.ini", 67},
+        {"bootstrap, each block length its own table",
+         {{"returns_block", 1, 9, 4, 3, true}},
+         {},
+         "bootstrap-62.ini",
+         1000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        const fs::path plan = put_cli_plan("plan.ini", plan_text(small_plan()));
+        const fs::path plan = c.example ? put_example(c.example) : put_cli_plan("plan.ini", plan_text(small_plan()));
         std::vector<std::string> args = {"sweep", native(plan), "--json", "--csv", "sweep.csv"};
         for (const Over& o : c.over) args.insert(args.end(), {"--over", over_word(o)});
         args.insert(args.end(), c.extra.begin(), c.extra.end());
@@ -116,7 +125,7 @@ TEST_F(CliSweep, EveryVariationIsARunWithItsValuesSet) {
                 EXPECT_EQ(point["modes"][m]["successes"], successes);
                 EXPECT_EQ(point["modes"][m]["success_percent"], modes[m]["success_percent"]);
                 EXPECT_EQ(trials, run_doc["trials"]);
-                EXPECT_EQ(trials, c.extra.empty() ? 150u : 2500u);
+                if (k == 0) EXPECT_EQ(trials, c.trials);
                 const std::vector<std::string> line = split(csv[1 + 3 * k + m], ',');
                 std::vector<std::string> want(row.begin(), row.begin() + long(c.over.size()));
                 for (uint64_t n :
@@ -242,10 +251,7 @@ TEST_F(CliSweep, SweepsThatAreRefused) {
          {"--over", "end_age=60:70:5", "--force"},
          4,
          "cannot run the sweep at end_age=60: the ending age is below the retirement age"},
-        {"no trials",
-         {"--over", "num_sims=0:10:10"},
-         4,
-         "cannot run the sweep at num_sims=0: the number of simulations is 0"},
+        {"no trials", {"--over", "num_sims=0:10:10"}, 4, "Sweep error: variation 0: the number of simulations is 0"},
         {"a minimum that passes its maximum",
          {"--over", "cat1_expense_amount_min=20000:24000:2000", "--over", "start_age=64:65:1"},
          3,

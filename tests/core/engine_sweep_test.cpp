@@ -50,12 +50,13 @@ TEST_F(EngineSweep, EachVariationCountsAsItsSingleRun) {
     const std::vector<SimParams> plans = variations();
     const uint32_t start = crt_rand_jump(crt_rand_state(), 12345);
     // What single runs of each plan from `start` count.
-    std::vector<uint32_t> want;
+    std::vector<uint32_t> want, want_trials;
     for (const SimParams& p : plans) {
         params = p;
         crt_rand_set_state(start);
         ASSERT_EQ(run_sims_reference(), 0);
         for (int m = 0; m < 3; ++m) want.push_back(summaries[m].successes);
+        want_trials.push_back(num_results);
     }
     // 0: as many threads as the machine has; 1 and 4: every plan on one
     // thread, or shared over four; 16: more threads than plans, so that each
@@ -65,9 +66,10 @@ TEST_F(EngineSweep, EachVariationCountsAsItsSingleRun) {
         sims_set_threads(threads);
         crt_rand_set_state(start);
         const EngineState before = engine_state();
-        std::vector<uint32_t> got(3 * plans.size(), 0xdeadbeef);
-        ASSERT_EQ(sweep_runs(plans.data(), plans.size(), got.data()), 0);
+        std::vector<uint32_t> got(3 * plans.size(), 0xdeadbeef), got_trials(plans.size());
+        ASSERT_EQ(sweep_runs(plans.data(), plans.size(), got.data(), got_trials.data()), 0);
         EXPECT_EQ(got, want);
+        EXPECT_EQ(got_trials, want_trials);
         expect_state_is(before);
     }
 }
@@ -90,17 +92,17 @@ TEST_F(EngineSweep, PlansThatCannotRunAreRefusedBeforeAnyRuns) {
         std::vector<SimParams> plans = variations();
         c.change(plans[1]);
         const EngineState before = engine_state();
-        std::vector<uint32_t> got(3 * plans.size(), 7);
+        std::vector<uint32_t> got(3 * plans.size(), 7), trials(plans.size(), 7);
         crt_clear_error();
-        EXPECT_EQ(sweep_runs(plans.data(), plans.size(), got.data()), 1);
+        EXPECT_EQ(sweep_runs(plans.data(), plans.size(), got.data(), trials.data()), 1);
         EXPECT_STREQ(crt_last_error(), c.message);
         EXPECT_EQ(got, std::vector<uint32_t>(3 * plans.size(), 7));
         expect_state_is(before);
     }
     std::vector<SimParams> plans(SWEEP_MAX_POINTS + 1, variations()[0]);
-    std::vector<uint32_t> got(3 * plans.size());
-    EXPECT_EQ(sweep_runs(plans.data(), 0, got.data()), 1);
-    EXPECT_EQ(sweep_runs(plans.data(), plans.size(), got.data()), 1);
+    std::vector<uint32_t> got(3 * plans.size()), trials(plans.size());
+    EXPECT_EQ(sweep_runs(plans.data(), 0, got.data(), trials.data()), 1);
+    EXPECT_EQ(sweep_runs(plans.data(), plans.size(), got.data(), trials.data()), 1);
 }
 
 void note(double fraction, void* context) { static_cast<std::vector<double>*>(context)->push_back(fraction); }
@@ -109,8 +111,8 @@ TEST_F(EngineSweep, ProgressAndStop) {
     const std::vector<SimParams> plans = variations();
     std::vector<double> seen;
     sims_set_progress(note, &seen);
-    std::vector<uint32_t> got(3 * plans.size());
-    ASSERT_EQ(sweep_runs(plans.data(), plans.size(), got.data()), 0);
+    std::vector<uint32_t> got(3 * plans.size()), trials(plans.size());
+    ASSERT_EQ(sweep_runs(plans.data(), plans.size(), got.data(), trials.data()), 0);
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), 1.0);
     for (size_t i = 1; i < seen.size(); ++i) EXPECT_LT(seen[i - 1], seen[i]);
@@ -118,7 +120,7 @@ TEST_F(EngineSweep, ProgressAndStop) {
     // Ctrl-C once the first variation is done: the sweep stops, touching nothing.
     sims_set_progress([](double, void*) { sims_request_stop(); }, nullptr);
     const EngineState before = engine_state();
-    EXPECT_EQ(sweep_runs(plans.data(), plans.size(), got.data()), 2);
+    EXPECT_EQ(sweep_runs(plans.data(), plans.size(), got.data(), trials.data()), 2);
     expect_state_is(before);
 }
 

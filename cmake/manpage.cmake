@@ -2,6 +2,7 @@
 # --help text, so that the page never tells other options than the program.
 # Usage: cmake -DPROGRAM=<exe> -DTEMPLATE=<name.1.in> -DOUT=<name.1>
 #              -DVERSION=<x.y.z> -DDATADIR=<installed data folder> -P manpage.cmake
+cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${PROGRAM} --help
   OUTPUT_VARIABLE help RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0 OR help STREQUAL "")

@@ -237,21 +237,30 @@ private slots:
         std::strcpy(srcfile, qPrintable(dir_.filePath("plan.ini")));
         SimRun = 1;
         MainWindow w;
-        QList<QWidget*> seen;
-        QList<QWidget*> focusable;
-        QHash<QWidget*, QGroupBox*> group;
+        // Each control as Tab reaches it: its name, place and group box.
+        struct Stop {
+            QString name;
+            QRect place;
+            QString group;
+        };
+        QList<Stop> seen;
+        QStringList focusable;
         drive([&] { w.command(command); },
               [&](QDialog* dlg) {
-                  for (QWidget* c : dlg->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-                      if (c->focusPolicy() & Qt::TabFocus && c->isEnabled()) focusable << c;
+                  const auto group_of = [dlg](QWidget* c) {
                       for (QGroupBox* g : dlg->findChildren<QGroupBox*>())
-                          if (g->geometry().contains(c->geometry().center()) && c != g) group[c] = g;
-                  }
+                          if (g != c && g->geometry().contains(c->geometry().center())) return g->title();
+                      return QString();
+                  };
+                  for (QWidget* c : dlg->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                      if ((c->focusPolicy() & Qt::TabFocus) && c->isEnabled()) focusable << c->objectName();
                   dlg->activateWindow();
                   if (!QTest::qWaitForWindowActive(dlg)) return;
-                  for (int i = 0; i <= focusable.size(); ++i) {
-                      seen << QApplication::focusWidget();
-                      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                  for (qsizetype i = 0; i <= focusable.size(); ++i) {
+                      QWidget* f = QApplication::focusWidget();
+                      if (!f) break;
+                      seen << Stop{f->objectName(), f->geometry(), group_of(f)};
+                      QTest::keyClick(f, Qt::Key_Tab);
                   }
                   dlg->reject();
               });
@@ -259,30 +268,33 @@ private slots:
         QVERIFY(focusable.size() >= 6);
         QCOMPARE(seen.size(), focusable.size() + 1);
         // Starts on OK and comes back to it; Cancel just before it.
-        QCOMPARE(seen.first()->objectName(), QString("40068"));
-        QCOMPARE(seen.last()->objectName(), QString("40068"));
-        QCOMPARE(seen[seen.size() - 2]->objectName(), QString("40067"));
+        QCOMPARE(seen.first().name, QString("40068"));
+        QCOMPARE(seen.last().name, QString("40068"));
+        QCOMPARE(seen[seen.size() - 2].name, QString("40067"));
         // Every control once.
-        QList<QWidget*> once = seen.mid(0, focusable.size());
-        std::sort(once.begin(), once.end());
-        std::sort(focusable.begin(), focusable.end());
+        QStringList once;
+        for (qsizetype i = 0; i < focusable.size(); ++i) once << seen[i].name;
+        once.sort();
+        focusable.sort();
         QCOMPARE(once, focusable);
-        // The first field is the top-left one: nothing above it further left.
-        const QRect first = seen[1]->geometry();
-        for (QWidget* c : focusable)
-            QVERIFY2(!(c->geometry().top() < first.top() && c->geometry().left() <= first.left()),
-                     qPrintable(c->objectName()));
+        // The first field is the top-left one: no control lies above it and
+        // further left.
+        const QRect first = seen[1].place;
+        for (const Stop& s : seen)
+            QVERIFY2(!(s.place.top() < first.top() && s.place.left() <= first.left()), qPrintable(s.name));
         // Each group's fields come together, top to bottom.
-        QList<QGroupBox*> finished;
-        for (int i = 1; i < seen.size() - 1; ++i) {
-            QGroupBox* g = group.value(seen[i]);
-            QGroupBox* before = group.value(seen[i - 1]);
-            if (g != before && before) finished << before;
-            QVERIFY2(!g || !finished.contains(g), qPrintable(seen[i]->objectName() + " comes back to its group"));
-            if (g && g == before) {
-                const QRect a = seen[i - 1]->geometry(), b = seen[i]->geometry();
-                QVERIFY2(b.top() > a.top() || (b.top() == a.top() && b.left() > a.left()),
-                         qPrintable(seen[i]->objectName() + " is above " + seen[i - 1]->objectName()));
+        QStringList finished;
+        for (qsizetype i = 1; i < seen.size() - 1; ++i) {
+            const Stop& a = seen[i - 1];
+            const Stop& b = seen[i];
+            if (b.group != a.group && !a.group.isEmpty()) finished << a.group;
+            QVERIFY2(b.group.isEmpty() || !finished.contains(b.group), qPrintable(b.name + " comes back to its group"));
+            // Within a group: rightwards along a line (controls whose heights
+            // overlap), else downwards.
+            if (!b.group.isEmpty() && b.group == a.group) {
+                const bool same_line = b.place.top() <= a.place.bottom() && a.place.top() <= b.place.bottom();
+                QVERIFY2(same_line ? b.place.left() > a.place.left() : b.place.top() > a.place.top(),
+                         qPrintable(b.name + " comes before " + a.name + " on the form"));
             }
         }
     }

@@ -1,11 +1,13 @@
 // main.cpp: the desktop program's entry: its command line, the main window
-// and its event loop.
+// and its event loop, or, given --report, a report of a plan written with no
+// window shown.
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
 
 #include "Simulation.h"
 #include "mainwindow.h"
+#include "report_pdf.h"
 #include "settings.h"
 #include "startargs.h"
 
@@ -27,6 +29,15 @@ bool any_option(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A report needs no display: without a platform chosen, none is used.
+    if (report_requested(argc, argv)) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication app(argc, argv);
+        const int status = report_main(QCoreApplication::arguments());
+        sims_done();
+        return status;
+    }
+
     // --help, --version and a command line of plain names that is wrong need
     // no display: they are answered before the toolkit starts. Anything with
     // an option waits until the toolkit has taken its own options (-platform...).

@@ -3,19 +3,23 @@
 
 namespace {
 
-enum class Option { Help, Version };
+enum class Option { Help, Version, Report };
 
 // The options, one row each; the help text lists them in this order.
 struct OptionRow {
     Option option;
-    const char* name;   // "--name"
-    const char* alias;  // "-x", or nullptr
+    const char* name;    // "--name"
+    const char* alias;   // "-x", or nullptr
+    const char* values;  // what follows the option, for the help; nullptr: nothing
     const char* help;
 };
 
 const OptionRow option_rows[] = {
-    {Option::Help, "--help", "-h", "print this help and end"},
-    {Option::Version, "--version", "-v", "print the program's version and end"},
+    {Option::Help, "--help", "-h", nullptr, "print this help and end"},
+    {Option::Version, "--version", "-v", nullptr, "print the program's version and end"},
+    // Read by the report's own entry (report_pdf.h) when it comes first.
+    {Option::Report, "--report", nullptr, "PLAN.ini OUT.pdf",
+     "run PLAN.ini once and write its report to OUT.pdf; no window"},
 };
 
 const OptionRow* find_option(const QString& arg) {
@@ -24,7 +28,10 @@ const OptionRow* find_option(const QString& arg) {
     return nullptr;
 }
 
-const char* const Usage = "Usage: kestrovanda [PLAN.ini]\n       kestrovanda --help | --version\n";
+const char* const Usage =
+    "Usage: kestrovanda [PLAN.ini]\n"
+    "       kestrovanda --report PLAN.ini OUT.pdf\n"
+    "       kestrovanda --help | --version\n";
 
 StartRequest fail(const QString& why) {
     return {
@@ -47,8 +54,9 @@ QString start_help_text() {
         "\n"
         "Options:\n";
     for (const OptionRow& row : option_rows) {
-        const QString names = row.alias ? QString("%1, %2").arg(row.alias, row.name) : QString(row.name);
-        text += QString("  %1%2\n").arg(names, -18).arg(row.help);
+        QString names = row.alias ? QString("%1, %2").arg(row.alias, row.name) : QString("    %1").arg(row.name);
+        if (row.values) names += QString(" %1").arg(row.values);
+        text += QString("  %1  %2\n").arg(names, -30).arg(row.help);
     }
     text +=
         "\n"
@@ -79,11 +87,16 @@ StartRequest parse_start_args(const QStringList& args) {
                     return {StartAction::Print, start_help_text(), QString()};
                 case Option::Version:
                     return {StartAction::Print, start_version_text(), QString()};
+                case Option::Report:
+                    if (bad_option.isEmpty()) bad_option = arg;
+                    break;
             }
             continue;
         }
         plans << arg;
     }
+    if (bad_option == QLatin1String("--report"))
+        return fail("--report comes first, followed by the plan and the report's file");
     if (!bad_option.isEmpty()) return fail(QString("unknown option '%1'").arg(bad_option));
     if (plans.size() > 1) return fail(QString("one plan at most, %1 were given").arg(plans.size()));
     if (!plans.isEmpty() && plans.first().isEmpty()) return fail("the plan's name is empty");

@@ -1,6 +1,8 @@
 // startargs.h: the desktop program's command line, as desktop programs take
 // one: `kestrovanda [PLAN.ini]` opens the plan at start; --help and --version
 // print and end; anything else is a usage error that ends without a window.
+// (`kestrovanda --report PLAN.ini OUT.pdf` is read by the report's own entry,
+// report_pdf.h, before this; here it is only listed in the help.)
 #pragma once
 
 #include <QString>

@@ -10,7 +10,10 @@
 
 namespace {
 
-const char* const Usage = "Usage: kestrovanda [PLAN.ini]\n       kestrovanda --help | --version\n";
+const char* const Usage =
+    "Usage: kestrovanda [PLAN.ini]\n"
+    "       kestrovanda --report PLAN.ini OUT.pdf\n"
+    "       kestrovanda --help | --version\n";
 
 QString failure(const QString& why) {
     return QString("kestrovanda: %1\n%2Try 'kestrovanda --help' for more information.\n").arg(why, Usage);
@@ -68,6 +71,9 @@ private slots:
         QTest::newRow("--help after -- is a plan")
             << QStringList{"--", "--help"} << int(StartAction::Window) << "--help"
             << "";
+        QTest::newRow("--report not first")
+            << QStringList{"a.ini", "--report", "b.pdf"} << int(StartAction::Fail) << ""
+            << failure("--report comes first, followed by the plan and the report's file");
         QTest::newRow("an empty name") << QStringList{""} << int(StartAction::Fail) << ""
                                        << failure("the plan's name is empty");
     }
@@ -91,7 +97,8 @@ private slots:
     void help_lists_the_options() {
         const QString help = start_help_text();
         QVERIFY(help.startsWith(Usage));
-        for (const char* part : {"-h, --help", "-v, --version", "KESTROVANDA_NO_SETTINGS=1", "PLAN.ini"})
+        for (const char* part :
+             {"-h, --help", "-v, --version", "--report PLAN.ini OUT.pdf", "KESTROVANDA_NO_SETTINGS=1"})
             QVERIFY2(help.contains(part), part);
     }
 

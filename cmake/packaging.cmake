@@ -70,8 +70,9 @@ set(CPACK_PACKAGE_VENDOR "Kestrovanda maintainers")
 set(CPACK_PACKAGE_CONTACT "Kestrovanda maintainers <maintainers@users.noreply.c-seed-1105afd3.example>")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "retirement planning simulator")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "retirement planning simulator\n"
+# The summary above is the package's synopsis; CPack puts this long text
+# under it (indenting each line itself).
+string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Kestrovanda plays a retirement through thousands of times, with a random\n"
     "market return for every year, under three spending modes side by side\n"
     "(full spending, spending that follows the year's return, and spending from\n"
@@ -81,7 +82,6 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "most spending or the latest ending age for a chosen success rate.\n"
     "The package holds the desktop program kestrovanda, the command-line\n"
     "program kestrovanda-cli, the user guide and example plans.")
-string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -35,7 +35,7 @@ cmake --build build -j "$jobs"
 
 say "building the package"
 rm -rf build/packages
-(cd build && cpack -G DEB >/dev/null) || fail "cpack -G DEB"
+(cd build && cpack -G DEB >/dev/null 2>&1) || fail "cpack -G DEB"
 deb=$(ls build/packages/kestrovanda_*.deb)
 [ "$(echo "$deb" | wc -l)" = 1 ] || fail "expected one package, found: $deb"
 
@@ -43,9 +43,14 @@ say "$(basename "$deb"): $(du -k "$deb" | cut -f1) KiB"
 dpkg-deb --field "$deb" Package Version Architecture Section Installed-Size Depends | sed 's/^/  /'
 
 say "lintian"
-lintian_out=$(lintian --fail-on error,warning "$deb" 2>&1 | grep -v 'running with root privileges' || true)
-[ -z "$lintian_out" ] || { echo "$lintian_out"; fail "lintian reported the lines above"; }
-lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || fail "lintian failed"
+# (As root lintian says it should not run as root; that line is no finding.)
+lintian_status=0
+lintian_out=$(lintian --fail-on error,warning "$deb" 2>&1) || lintian_status=$?
+lintian_out=$(echo "$lintian_out" | grep -v 'running with root privileges' || true)
+if [ "$lintian_status" -ne 0 ] || [ -n "$lintian_out" ]; then
+    echo "$lintian_out"
+    fail "lintian reported the lines above (status $lintian_status)"
+fi
 say "lintian: no error, no warning"
 
 # The desktop files as the package holds them.

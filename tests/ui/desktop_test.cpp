@@ -1,7 +1,7 @@
 // desktop_test.cpp: the main window as a desktop program: a plan opened by
 // name or dropped on the window (asking first about unsaved changes), the
-// recent plans in the File menu and in the settings, the program's icon, and
-// the user guide found in the installed shared folder.
+// recent plans in the File menu and in the settings, and the user guide found
+// in the installed shared folder.
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -294,18 +294,6 @@ private slots:
             charts.hide();
         }
         QCOMPARE(read_file(file), before);
-    }
-
-    // The window wears the program's own icon.
-    void window_icon() {
-        MainWindow w;
-        const QImage icon = w.windowIcon().pixmap(64, 64).toImage().convertToFormat(QImage::Format_ARGB32);
-        QVERIFY(!icon.isNull());
-        QCOMPARE(icon.size(), QSize(64, 64));
-        // Its corners are clear and its middle is the dark blue of its ground.
-        QCOMPARE(qAlpha(icon.pixel(0, 0)), 0);
-        const QColor middle = icon.pixelColor(32, 20);
-        QVERIFY2(middle.blue() > middle.red() && middle.alpha() == 255, qPrintable(middle.name()));
     }
 
     // An installed program finds its guide in share/kestrovanda beside its

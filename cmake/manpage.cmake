@@ -3,7 +3,8 @@
 # Usage: cmake -DPROGRAM=<exe> -DTEMPLATE=<name.1.in> -DOUT=<name.1>
 #              -DVERSION=<x.y.z> -DDATADIR=<installed data folder> -P manpage.cmake
 cmake_minimum_required(VERSION 3.25)
-execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${PROGRAM} --help
+# (A sanitizer build of the program must not fail the page over a leak report.)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=0 ${PROGRAM} --help
   OUTPUT_VARIABLE help RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0 OR help STREQUAL "")
   message(FATAL_ERROR "${PROGRAM} --help failed (${rc})")

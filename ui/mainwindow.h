@@ -29,6 +29,8 @@ enum MenuCommand {
     CMD_SAVE_BATCH = 40012,    // "&Save Batch results"
     CMD_CHARTS = 40020,        // "Show &Charts"
     CMD_SOLVE = 40021,         // "S&olve..."
+    CMD_REPORT = 40030,        // "Export &Report (PDF)..."
+    CMD_PRINT = 40031,         // "&Print..."
 };
 
 // The name of the help document, looked for in the current directory and

@@ -240,13 +240,14 @@ int command_run(const CliOptions& o) {
             runs.push_back(run_json(o.years_file ? &years : nullptr));
         else
             for (int m = 0; m < 3; ++m)
-                std::fputs(mode_line(m, summaries[m].successes, params.num_sims).c_str(), stdout);
+                std::fputs(mode_line(m, summaries[m].successes, results_trials()).c_str(), stdout);
         std::fflush(stdout);
     }
     end_bar(&bar);
     if (sims_stop_requested()) return stopped("no report was written");
     if (o.json) {
-        const Json doc = {{"command", "run"}, {"plan", plan}, {"runs", runs}};
+        Json doc = {{"command", "run"}, {"plan", plan}, {"runs", runs}};
+        if (const Json returns = returns_json(); !returns.is_null()) doc["returns"] = returns;
         std::fputs((doc.dump(2) + "\n").c_str(), stdout);
     }
     int status = EXIT_OK;
@@ -282,7 +283,8 @@ int command_batch(const CliOptions& o) {
     const int cells = 5 * nbatchc * nbatchs;
     // Cells are numbered from 1 for the reader: the first cell of the grid is line 1.
     if (o.json) {
-        const Json doc = {{"command", "batch"}, {"plan", plan}, {"cells", batch_json()}};
+        Json doc = {{"command", "batch"}, {"plan", plan}, {"cells", batch_json()}};
+        if (const Json returns = returns_json(); !returns.is_null()) doc["returns"] = returns;
         std::fputs((doc.dump(2) + "\n").c_str(), stdout);
     } else {
         for (int i = 0; i < cells && i < NBATCH; ++i) std::fputs(cell_line(i + 1, batch_results[i]).c_str(), stdout);
@@ -312,7 +314,13 @@ int command_solve(const CliOptions& o) {
         return EXIT_RUN;
     }
     if (o.json) {
-        std::fputs(solve_json(r).c_str(), stdout);
+        std::string text = solve_json(r);
+        if (const Json returns = returns_json(); !returns.is_null()) {
+            Json doc = Json::parse(text);
+            doc["returns"] = returns;
+            text = doc.dump() + "\n";
+        }
+        std::fputs(text.c_str(), stdout);
         for (int m = 0; m < 3; ++m)
             if (r.mode[m].asked && r.mode[m].reached && !r.mode[m].monotone)
                 say("mode %d: the rates near the answer do not fall steadily", m);

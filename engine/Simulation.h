@@ -84,6 +84,11 @@ int run_sims_reference();
 // at most 100, should successes ever exceed trials).
 unsigned char success_percent(uint32_t successes, uint32_t trials);
 
+// The trials the current results hold as every count and rate takes them:
+// num_sims, or for a history plan (which plays every whole period of its
+// returns file, whatever num_sims says) the trials of the run kept.
+uint32_t results_trials();
+
 // Releases `results`.
 void sims_done();
 

@@ -122,7 +122,7 @@ int run_batch() {
                 if (rc == 0) {
                     std::swap(last, spare);
                     std::memcpy(last_summary, summary, sizeof last_summary);
-                    last_trials = params.num_sims;
+                    last_trials = plan_trials(params);
                     last_fast = fast;
                     any_completed = true;
                 } else {

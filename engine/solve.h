@@ -35,6 +35,8 @@ struct SolveAnswer {
     // age start_age (the shortest plan).
     int64_t value;
     uint32_t successes;  // the mode's successes at `value`
+    uint32_t trials;     // of so many trials (the solve's `trials`, but for a
+                         // history plan's end age, whose periods vary with it)
     // The next step past the answer (stash - 100, k + 1, end age + 1) and the
     // mode's successes there, which fall short of the target. No step
     // beyond when the answer is at the end of the range (stash 0, k 100000,
@@ -42,6 +44,7 @@ struct SolveAnswer {
     bool has_beyond;
     int64_t beyond;
     uint32_t beyond_successes;
+    uint32_t beyond_trials;  // the trials of the step beyond
     // False when the successes are not monotone near the answer: of the
     // value one step on the near side of the answer, the answer, one step
     // beyond and two steps beyond (those in the range), one has more

@@ -80,8 +80,8 @@ compare() {
     shift 2
     local lin="$cmp_dir/$name/linux" win="$cmp_dir/$name/windows"
     mkdir -p "$lin" "$win"
-    cp "$cmp_dir/plans/"*.ini "$lin/"
-    cp "$cmp_dir/plans/"*.ini "$win/"
+    cp "$cmp_dir/plans/"* "$lin/"
+    cp "$cmp_dir/plans/"* "$win/"
     local lin_rc=0 win_rc=0
     (cd "$lin" && "$lincli" "$@" >stdout.txt 2>stderr.txt) || lin_rc=$?
     (cd "$win" && wine "$wincli" "$@" >stdout.txt 2>stderr.txt) || win_rc=$?
@@ -120,7 +120,7 @@ compare() {
 reading='s/^Reading parameter file ".*"\.\.\.$/Reading parameter file/'
 
 mkdir -p "$cmp_dir/plans"
-cp examples/*.ini "$cmp_dir/plans/"
+cp examples/*.ini data/us-returns.csv "$cmp_dir/plans/"
 # A short plan with the run log and mode 1's debug lines on.
 sed -e 's/^num_sims .*/num_sims                = 6/' -e 's/^logs .*/logs                    = Y/' \
     -e 's/^debug .*/debug                   = Y/' examples/lean-60.ini >"$cmp_dir/plans/logged.ini"
@@ -134,6 +134,8 @@ compare batch-widow-70 0 batch widow-70.ini
 compare run-log 0 run logged.ini --repeat 2 --save
 compare new-plan 0 new fresh.ini
 compare save-plan 0 save couple-62.ini tidy.ini
+# The returns file's figures are printed with two decimals: the same on both.
+compare returns-us 0 returns us-returns.csv
 # A plan that is not there: a usage error (2) on both sides.
 compare missing-plan 2 run missing.ini
 

@@ -248,12 +248,13 @@ void SolveForm::showAnswers(const SolveResult& r) {
             set(ColAnswer, "not reached");
             notes << QString("Mode %1 does not reach %2 % anywhere in the search range; its best, %3, has %4.")
                          .arg(m)
-                         .arg(target, value_text(r.what, a.value, &a), successes_text(a.successes, r.trials));
+                         .arg(target, value_text(r.what, a.value, &a),
+                              successes_text(a.successes, a.trials ? a.trials : r.trials));
         }
-        set(ColSuccesses, successes_text(a.successes, r.trials));
+        set(ColSuccesses, successes_text(a.successes, a.trials ? a.trials : r.trials));
         if (a.has_beyond) {
             set(ColBeyond, value_text(r.what, a.beyond, nullptr));
-            set(ColBeyondSuccesses, successes_text(a.beyond_successes, r.trials));
+            set(ColBeyondSuccesses, successes_text(a.beyond_successes, a.beyond_trials ? a.beyond_trials : r.trials));
         } else if (a.reached) {
             set(ColBeyond, "none");
             notes << QString("Mode %1 reaches %2 % at the end of the search range: nothing lies beyond %3.")

@@ -38,7 +38,7 @@ void single_run(std::vector<DrawOp>& ops) {
     ops.push_back(text_op(50, 42, "Single Simulation Summary:", RGB_BLACK));
     for (int m = 0; m < 3; ++m) {
         const uint32_t successes = summaries[m].successes;
-        const uint32_t sims = params.num_sims;
+        const uint32_t sims = results_trials();
         // Whole percent, truncated, formed without wrapping around; a run of
         // no trials has no rate and shows 0.
         const unsigned rate = success_percent(successes, sims);

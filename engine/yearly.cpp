@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "crt.h"
+#include "memcheck.h"
 #include "progress.h"
 #include "sim_internal.h"
 #include "yearly_collect.h"
@@ -82,6 +83,7 @@ bool replays_years(uint32_t n, uint32_t first_state, YearCollector& collector) {
                 play_trial(estates, &avg_ror, share.sink, t);
             }
             collector.end_replay();
+            progress_report(collector.replay_progress());
         }
     } catch (...) {
         flog = log;
@@ -97,6 +99,7 @@ int run_sims_years(std::vector<YearFigures>* years) {
     last_replays = 0;
     // No trials: refused exactly as run_sims refuses it.
     if (params.num_sims == 0) return run_sims_collecting(true, nullptr);
+    if (check_memory(params.num_sims, run_memory_need(params.num_sims, true)) != 0) return 1;
     std::optional<YearCollector> collector;
     std::vector<YearFigures> fresh;
     try {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <vector>
 
@@ -22,6 +23,14 @@ constexpr const char* OpenChooserFilter = "Data Files (*.ini);;All Files (*)";
 // line). Cancel changes nothing.
 void OpenDialog(QWidget* owner, char* target);
 
+// What OpenDialog does once a file is chosen: reads the plan file at `path`
+// over the defaults into `params` and `BatchDat`, setting the flags; a file
+// that was read becomes current (its path copied into `target`), and a
+// message lists the keys in error when there are any. A file that cannot be
+// opened or holds a malformed line changes nothing and says so. Returns true
+// when the file was read.
+bool open_plan_file(QWidget* owner, const QString& path, char* target);
+
 // Lets the user pick a file name in an existing folder, proposing `target`
 // (the current file), and writes the parameters to it; once written, the name
 // becomes the current file, used as typed (no extension is added). Replacing
@@ -34,6 +43,15 @@ bool SaveAsDialog(QWidget* owner, char* target);
 // the system's description of the error (the file at `path` is then left as
 // it was). Returns true when written; the plan then counts as saved.
 bool save_source_file(QWidget* owner, const char* path);
+
+// The keys of the plan's values flagged in error (Perror, then Berror), in
+// the file's order.
+QStringList keys_in_error();
+
+// Before the plan is saved: when it holds values in error, asks "The plan
+// holds values in error (<keys>). Save it as it is?" (No the default).
+// Returns true when there are none or the answer was yes.
+bool save_errors_accepted(QWidget* owner);
 
 // What a chooser was asked to show.
 struct ChooserRequest {

@@ -29,7 +29,13 @@ enum MenuCommand {
     CMD_SAVE_BATCH = 40012,    // "&Save Batch results"
     CMD_CHARTS = 40020,        // "Show &Charts"
     CMD_SOLVE = 40021,         // "S&olve..."
+    // "Open &Example": the shipped example plans, in the order of
+    // example_plans(), from this id on.
+    CMD_EXAMPLE_FIRST = 40060,
 };
+
+// The shipped example plans, by file name, as File > Open Example lists them.
+QStringList example_plans();
 
 // The name of the help document, looked for in the current directory and
 // then in the program's own folder.
@@ -88,6 +94,10 @@ public:
     // The progress dialog of the work under way; null when none is.
     QProgressDialog* progressDialog() const { return work_.progressDialog(); }
 
+    // The title follows the plan: its file's name ("Untitled" before it has
+    // one), "*" while it holds unsaved changes, then the program's name.
+    void updateTitle();
+
     ResultsView* resultsView() const { return view_; }
     // How many times a command asked for the results area to be repainted.
     int repaintRequests() const { return repaints_; }
@@ -116,6 +126,9 @@ private:
     void setWorking(bool working);
     void fitOuterSize();
     void showLastFileError();
+    void openExample(int index);
+    // "Saved <file>" in the status bar for a few seconds.
+    void showSaved(const QString& path);
 
     ResultsView* view_;
     LongWork work_;

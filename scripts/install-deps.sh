@@ -11,7 +11,7 @@ pkgs=()
 for g in "${groups[@]}"; do
   case "$g" in
     core)    pkgs+=(cmake ninja-build g++ libgtest-dev libgmock-dev googletest libbenchmark-dev libcli11-dev nlohmann-json3-dev) ;;
-    ui)      pkgs+=(qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev fonts-dejavu-core) ;;
+    ui)      pkgs+=(qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev fonts-dejavu-core poppler-utils) ;;
     screen)  pkgs+=(xvfb xdotool imagemagick) ;;
     fuzz)    pkgs+=(clang libclang-rt-14-dev) ;;
     windows) pkgs+=(g++-mingw-w64-x86-64 wine64 wine googletest) ;;

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <cstring>
 #include <deque>
 
@@ -20,6 +22,8 @@ namespace {
 
 std::deque<QString> queued;
 std::vector<ChooserRequest> requests;
+std::deque<QString> print_answers;
+int print_asked = 0;
 
 // The file chooser. In its save use a name that does not exist yet is taken,
 // but only in a folder that exists; otherwise it says so and stays open.
@@ -270,6 +274,8 @@ const std::vector<ChooserRequest>& chooser_requests() { return requests; }
 void chooser_clear() {
     queued.clear();
     requests.clear();
+    print_answers.clear();
+    print_asked = 0;
 }
 
 QString choose_save_file(QWidget* owner, const QString& proposed, const QString& filter) {
@@ -281,3 +287,20 @@ QString choose_save_file(QWidget* owner, const QString& proposed, const QString&
     }
     return QFileDialog::getSaveFileName(owner, QString(), proposed, filter);
 }
+
+bool choose_printer(QWidget* owner, QPrinter* printer) {
+    ++print_asked;
+    if (!print_answers.empty()) {
+        const QString path = print_answers.front();
+        print_answers.pop_front();
+        if (path.isEmpty()) return false;
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(path);
+        return true;
+    }
+    QPrintDialog dialog(printer, owner);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void print_queue_answer(const QString& pdf_path) { print_answers.push_back(pdf_path); }
+int print_requests() { return print_asked; }

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <vector>
 
+class QPrinter;
+
 // The filter of the save chooser, and the first of the open chooser.
 constexpr const char* ChooserFilter = "Data Files (*.ini)";
 // The open chooser's filters: a plan saved under a name without ".ini" is
@@ -72,3 +74,13 @@ void chooser_clear();
 // chooser. Returns the path, or "" when cancelled. Tests answer it through
 // chooser_queue_path like the other choosers, and it is recorded the same way.
 QString choose_save_file(QWidget* owner, const QString& proposed, const QString& filter);
+
+// The platform's print dialog for `printer`, owned by `owner`; true when the
+// user chose to print (the printer then holds the choices made).
+// Tests: print_queue_answer answers the next print dialog instead of a user:
+// a non-empty `pdf_path` prints into that PDF file, an empty one cancels.
+// With nothing queued the real dialog is shown. print_requests counts the
+// print dialogs asked for since chooser_clear.
+bool choose_printer(QWidget* owner, QPrinter* printer);
+void print_queue_answer(const QString& pdf_path);
+int print_requests();

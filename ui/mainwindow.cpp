@@ -30,6 +30,7 @@
 #include "msgbox.h"
 #include "paint.h"
 #include "params.h"
+#include "report_pdf.h"
 #include "yearly.h"
 
 namespace {
@@ -51,6 +52,8 @@ const MenuItem menu_items[] = {
     {nullptr, CMD_OPEN, "&Open Source Data", QKeySequence::Open, nullptr},
     {nullptr, CMD_SAVE, "&Save Source Data", QKeySequence::Save, nullptr},
     {nullptr, CMD_SAVE_AS, "Save Source Data &As", QKeySequence::SaveAs, "Ctrl+Shift+S"},
+    {nullptr, CMD_REPORT, "Export &Report (PDF)...", QKeySequence::UnknownKey, "Ctrl+E"},
+    {nullptr, CMD_PRINT, "&Print...", QKeySequence::Print, "Ctrl+P"},
     {nullptr, CMD_EXIT, "E&xit", QKeySequence::Quit, nullptr},
     {"&Simulation", CMD_INPUT, "&Input/Review Source Data", QKeySequence::UnknownKey, nullptr},
     {nullptr, CMD_RUN, "&Run Single Simulation", QKeySequence::UnknownKey, "Ctrl+R"},
@@ -464,6 +467,14 @@ void MainWindow::command(int id) {
 
         case CMD_CHARTS:
             charts_show(this);
+            break;
+
+        case CMD_REPORT:
+            report_export(this);
+            break;
+
+        case CMD_PRINT:
+            report_print(this);
             break;
 
         case CMD_SOLVE:

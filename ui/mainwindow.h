@@ -29,6 +29,8 @@ enum MenuCommand {
     CMD_SAVE_BATCH = 40012,    // "&Save Batch results"
     CMD_CHARTS = 40020,        // "Show &Charts"
     CMD_SOLVE = 40021,         // "S&olve..."
+    CMD_REPORT = 40030,        // "Export &Report (PDF)..."
+    CMD_PRINT = 40031,         // "&Print..."
     // "Open &Example": the shipped example plans, in the order of
     // example_plans(), from this id on.
     CMD_EXAMPLE_FIRST = 40060,

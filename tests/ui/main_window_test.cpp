@@ -177,7 +177,9 @@ private slots:
             {0, "&File", 1, 40001, "&Open Source Data"},
             {0, "&File", 2, 40002, "&Save Source Data"},
             {0, "&File", 3, 40003, "Save Source Data &As"},
-            {0, "&File", 4, 40004, "E&xit"},
+            {0, "&File", 4, 40030, "Export &Report (PDF)..."},
+            {0, "&File", 5, 40031, "&Print..."},
+            {0, "&File", 6, 40004, "E&xit"},
             {1, "&Simulation", 0, 40005, "&Input/Review Source Data"},
             {1, "&Simulation", 1, 40006, "&Run Single Simulation"},
             {1, "&Simulation", 2, 40009, "&Save Results"},
@@ -247,6 +249,8 @@ private slots:
         QTest::newRow("save source data as")
             << 40003 << (save_as.isEmpty() ? QList<K>{K(Qt::CTRL | Qt::SHIFT | Qt::Key_S)} : save_as);
         QTest::newRow("exit") << 40004 << K::keyBindings(K::Quit);
+        QTest::newRow("export report") << 40030 << QList<K>{K(Qt::CTRL | Qt::Key_E)};
+        QTest::newRow("print") << 40031 << K::keyBindings(K::Print);
         QTest::newRow("input/review source data") << 40005 << none;
         QTest::newRow("run single simulation") << 40006 << QList<K>{K(Qt::CTRL | Qt::Key_R)};
         QTest::newRow("save results") << 40009 << none;

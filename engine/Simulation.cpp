@@ -186,7 +186,7 @@ int run_into(bool fast_allowed, RunBlock* block, ModeSummary summary[3], bool* f
         const bool fast_way = fast_allowed && !logging && fast_trials_years(n, *collector, &figures_lost, &stopped);
         if (!fast_way) trials_years(n, *collector, &figures_lost, &stopped);
         progress_restore(whole);
-        if (!stopped) progress_report(trials_share);
+        if (!stopped && !sims_stop_requested()) progress_report(trials_share);
         const ProgressSpan replays_part = progress_narrow(trials_share, 1);
         try {
             if (!figures_lost && !stopped) stopped = !replays_years(n, first_state, *collector);

@@ -502,8 +502,8 @@ double YearCollector::replay_progress() const {
         if (place_[i] == Place::missed) ++missed;
     const size_t in_batch = batch_.size();
     const size_t waiting = missed - std::min(missed, in_batch);
-    const double left = double(in_batch != 0 ? (lower_ ? 1 : 2) : 0) +
-                        2.0 * double((waiting + REPLAY_BATCH - 1) / REPLAY_BATCH);
+    const double left =
+        double(in_batch != 0 ? (lower_ ? 1 : 2) : 0) + 2.0 * double((waiting + REPLAY_BATCH - 1) / REPLAY_BATCH);
     const double done = double(replays_);
     return done + left == 0 ? 1.0 : done / (done + left);
 }

@@ -200,6 +200,8 @@ MainWindow::MainWindow() {
         if (file && at >= 0) {
             auto* examples = new QMenu("Open &Example", file);
             examples->setObjectName("Open Example");
+            // Named by its id, so that work under way disables it with the other commands.
+            examples->menuAction()->setObjectName(QString::number(CMD_EXAMPLES));
             const QStringList names = example_plans();
             for (int i = 0; i < int(names.size()); ++i) {
                 QAction* action = examples->addAction(names[i]);

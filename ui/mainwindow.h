@@ -31,8 +31,9 @@ enum MenuCommand {
     CMD_SOLVE = 40021,         // "S&olve..."
     CMD_REPORT = 40030,        // "Export &Report (PDF)..."
     CMD_PRINT = 40031,         // "&Print..."
-    // "Open &Example": the shipped example plans, in the order of
-    // example_plans(), from this id on.
+    CMD_EXAMPLES = 40059,      // "Open &Example", the sub-menu of the example plans
+    // Its items: the shipped example plans, in the order of example_plans(),
+    // from this id on.
     CMD_EXAMPLE_FIRST = 40060,
 };
 

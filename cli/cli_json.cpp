@@ -5,6 +5,7 @@
 #include <string>
 
 #include "reports.h"
+#include "returns_plan.h"
 
 Json run_json(const std::vector<YearFigures>* years) {
     const uint32_t n = num_results;
@@ -55,4 +56,31 @@ Json batch_json() {
                          {"success_percent", {c.success_rate[0], c.success_rate[1], c.success_rate[2]}}});
     }
     return cells;
+}
+
+Json returns_json() {
+    const SimParams& p = params;
+    if (p.return_model == RETURN_UNIFORM) return Json();
+    const bool loaded = plan_returns.years > 0 && plan_returns_for == p.returns_file;
+    Json mixes = Json::array();
+    for (int phase = 0; phase < 3; ++phase) {
+        std::vector<MixPart> parts;
+        std::string why;
+        Json mix = Json::array();
+        if (loaded && mix_of_phase(p, phase, plan_returns, &parts, &why))
+            for (const MixPart& part : parts) mix.push_back({{"column", part.name}, {"weight", part.weight}});
+        mixes.push_back(mix);
+    }
+    const uint64_t years = p.start_age <= p.end_age ? uint64_t(p.end_age) - p.start_age + 1 : 0;
+    Json doc = {{"model", return_model_name(p.return_model)},
+                {"file", loaded ? plan_returns.file : std::string(p.returns_file)},
+                {"first_year", loaded ? Json(plan_returns.first_year) : Json()},
+                {"last_year", loaded ? Json(plan_returns.first_year + plan_returns.years - 1) : Json()},
+                {"mixes", mixes},
+                {"block", p.returns_block},
+                {"real", p.returns_real},
+                {"periods", p.return_model == RETURN_HISTORY && loaded
+                                ? Json(history_periods(uint64_t(plan_returns.years), years))
+                                : Json()}};
+    return doc;
 }

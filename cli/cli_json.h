@@ -22,5 +22,11 @@ Json run_json(const std::vector<YearFigures>* years);
 // "above_zero", "above_zero_percent" and "p5" ... "p95".
 Json years_json(const std::vector<YearFigures>& years);
 
+// Where the plan's yearly rates come from, for a model other than uniform:
+// "model", "file" (as read), "first_year", "last_year", "mixes" (per phase
+// the parts as {"column", "weight"}), "block", "real" and "periods" (the
+// history's trials; null for the bootstrap). Null for the uniform model.
+Json returns_json();
+
 // The batch grid: per cell its number (from 1), label and three success rates.
 Json batch_json();

@@ -47,6 +47,13 @@ const char* const PERROR_KEYS[NPERROR] = {
     "debug",
     "SummaryFile",
     "HistogramFile",
+    "return_model",
+    "returns_file",
+    "returns_mix1",
+    "returns_mix2",
+    "returns_mix3",
+    "returns_block",
+    "returns_real",
 };
 
 // Berror flag k belongs to the k-th batch key.
@@ -142,13 +149,18 @@ const char* quantity_name(SolveFor what) {
 
 }  // namespace
 
+// The trials behind an answer's successes: its own count where the solve
+// kept one (a history plan's periods vary with its end age), else the solve's.
+static uint32_t answer_trials(uint32_t own, const SolveResult& r) { return own != 0 ? own : r.trials; }
+
 std::string solve_line(int mode, const SolveResult& r) {
     const SolveAnswer& a = r.mode[mode];
+    const uint32_t trials = answer_trials(a.trials, r), beyond_trials = answer_trials(a.beyond_trials, r);
     const SolveFor what = r.what;
     const std::string spending =
         what == SOLVE_SPENDING ? " (first-year full spending " + money_text(a.full_spending) + ")" : "";
-    const std::string gives = " gives " + std::to_string(a.successes) + " of " + std::to_string(r.trials) +
-                              " successes (" + rate_text(a.successes, r.trials) + ")";
+    const std::string gives = " gives " + std::to_string(a.successes) + " of " + std::to_string(trials) +
+                              " successes (" + rate_text(a.successes, trials) + ")";
     std::string line = "Mode " + std::to_string(mode) + ": ";
     if (!a.reached) {
         const char* best = what == SOLVE_STASH      ? "the largest stash tried, "
@@ -160,7 +172,7 @@ std::string solve_line(int mode, const SolveResult& r) {
     const char* name = what == SOLVE_STASH ? "stash " : what == SOLVE_SPENDING ? "spending factor " : "end age ";
     line += name + value_text(what, a.value) + spending + gives;
     if (a.has_beyond)
-        line += "; " + value_text(what, a.beyond) + " gives " + rate_text(a.beyond_successes, r.trials);
+        line += "; " + value_text(what, a.beyond) + " gives " + rate_text(a.beyond_successes, beyond_trials);
     else
         line += "; the search range ends there";
     if (!a.monotone) line += " (the rates near it do not fall steadily)";

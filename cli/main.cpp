@@ -21,12 +21,14 @@
 #include "cli_args.h"
 #include "cli_json.h"
 #include "cli_lines.h"
+#include "cli_returns.h"
 #include "cli_years.h"
 #include "crt.h"
 #include "ini.h"
 #include "params.h"
 #include "progress.h"
 #include "reports.h"
+#include "returns_file.h"
 #include "solve.h"
 #include "yearly.h"
 
@@ -37,7 +39,7 @@ namespace {
 // Exit statuses other tools rely on.
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_WRITE = 1;      // a result or parameter file cannot be written
-constexpr int EXIT_USAGE = 2;      // usage error, unreadable or malformed plan, "new" over a file
+constexpr int EXIT_USAGE = 2;      // usage error, unreadable or malformed plan or returns file, "new" over a file
 constexpr int EXIT_VALUES = 3;     // the plan holds values in error
 constexpr int EXIT_RUN = 4;        // the simulation failed
 constexpr int EXIT_STOPPED = 130;  // stopped by Ctrl-C (128 + SIGINT, as shells report it)
@@ -238,13 +240,14 @@ int command_run(const CliOptions& o) {
             runs.push_back(run_json(o.years_file ? &years : nullptr));
         else
             for (int m = 0; m < 3; ++m)
-                std::fputs(mode_line(m, summaries[m].successes, params.num_sims).c_str(), stdout);
+                std::fputs(mode_line(m, summaries[m].successes, results_trials()).c_str(), stdout);
         std::fflush(stdout);
     }
     end_bar(&bar);
     if (sims_stop_requested()) return stopped("no report was written");
     if (o.json) {
-        const Json doc = {{"command", "run"}, {"plan", plan}, {"runs", runs}};
+        Json doc = {{"command", "run"}, {"plan", plan}, {"runs", runs}};
+        if (const Json returns = returns_json(); !returns.is_null()) doc["returns"] = returns;
         std::fputs((doc.dump(2) + "\n").c_str(), stdout);
     }
     int status = EXIT_OK;
@@ -280,7 +283,8 @@ int command_batch(const CliOptions& o) {
     const int cells = 5 * nbatchc * nbatchs;
     // Cells are numbered from 1 for the reader: the first cell of the grid is line 1.
     if (o.json) {
-        const Json doc = {{"command", "batch"}, {"plan", plan}, {"cells", batch_json()}};
+        Json doc = {{"command", "batch"}, {"plan", plan}, {"cells", batch_json()}};
+        if (const Json returns = returns_json(); !returns.is_null()) doc["returns"] = returns;
         std::fputs((doc.dump(2) + "\n").c_str(), stdout);
     } else {
         for (int i = 0; i < cells && i < NBATCH; ++i) std::fputs(cell_line(i + 1, batch_results[i]).c_str(), stdout);
@@ -310,7 +314,13 @@ int command_solve(const CliOptions& o) {
         return EXIT_RUN;
     }
     if (o.json) {
-        std::fputs(solve_json(r).c_str(), stdout);
+        std::string text = solve_json(r);
+        if (const Json returns = returns_json(); !returns.is_null()) {
+            Json doc = Json::parse(text);
+            doc["returns"] = returns;
+            text = doc.dump() + "\n";
+        }
+        std::fputs(text.c_str(), stdout);
         for (int m = 0; m < 3; ++m)
             if (r.mode[m].asked && r.mode[m].reached && !r.mode[m].monotone)
                 say("mode %d: the rates near the answer do not fall steadily", m);
@@ -348,6 +358,19 @@ int command_save(const CliOptions& o) {
     return EXIT_OK;
 }
 
+// The years and columns of a returns file and each column's figures. The file
+// is named from the current folder, as any file given on the command line.
+int command_returns(const CliOptions& o) {
+    ReturnsTable table;
+    std::string error;
+    if (returns_read(o.plan, table, error) != 0) {
+        say_fixed(error.c_str());
+        return EXIT_USAGE;
+    }
+    std::fputs((o.json ? returns_json_text(table) : returns_lines(table)).c_str(), stdout);
+    return EXIT_OK;
+}
+
 int dispatch(const CliOptions& o) {
     switch (o.command) {
         case CliCommand::help:
@@ -367,6 +390,8 @@ int dispatch(const CliOptions& o) {
             return command_save(o);
         case CliCommand::solve:
             return command_solve(o);
+        case CliCommand::returns:
+            return command_returns(o);
     }
     return EXIT_USAGE;
 }

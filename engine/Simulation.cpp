@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #if defined(__linux__) && defined(__x86_64__)
@@ -15,6 +16,7 @@
 #include "memcheck.h"
 #include "modes.h"
 #include "progress.h"
+#include "rates.h"
 #include "sim_internal.h"
 #include "yearly_collect.h"
 
@@ -135,8 +137,11 @@ bool size_block(RunBlock* block, uint32_t n) {
 
 int run_into(bool fast_allowed, RunBlock* block, ModeSummary summary[3], bool* fast, YearCollector* collector) {
     if (sims_stop_requested()) return 2;
-    const uint32_t n = params.num_sims;
-    if (n == 0) {
+    // The year's rates of a returns file are worked out once, before any trial.
+    if (!rates_prepare()) return 1;
+    const bool history = run_rates.model == RETURN_HISTORY;
+    const uint32_t n = plan_trials(params);
+    if (n == 0 && !history) {
         // Nothing to average or rate: refused, the previous outcome stays.
         crt_error("Simulation error: the number of simulations is 0");
         return 1;
@@ -145,6 +150,15 @@ int run_into(bool fast_allowed, RunBlock* block, ModeSummary summary[3], bool* f
         // No year to simulate: every stash would "succeed" untouched. Refused
         // like a run of no trials, before the log, results or generator move.
         crt_error("Simulation error: the ending age is below the retirement age");
+        return 1;
+    }
+    if (n == 0) {
+        // History plays every whole period of the file: none fits this plan.
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "Simulation error: the returns file holds %u years, fewer than the plan's %llu",
+                      unsigned(run_rates.years), (unsigned long long)plan_years(params));
+        crt_error(text);
         return 1;
     }
     const bool logging = params.logs || params.debug;
@@ -206,7 +220,7 @@ int run_into(bool fast_allowed, RunBlock* block, ModeSummary summary[3], bool* f
     } else if (how == FAST_DONE) {
         // The summaries in trial order, as the trials would have given them.
         add_trials(out, &tot, out_results, n);
-        crt_rand_skip(uint64_t(n) * plan_years(params));
+        crt_rand_skip(uint64_t(n) * plan_draws(params));
     } else if (how == FAST_DECLINED) {
         // Chunks of about the fast path's size, with a look at the stop flag
         // before each.
@@ -222,7 +236,7 @@ int run_into(bool fast_allowed, RunBlock* block, ModeSummary summary[3], bool* f
             for (; t < end; ++t) {
                 float estates[3];
                 float avg_ror;
-                run_sim(estates, &avg_ror);
+                run_sim_at(estates, &avg_ror, t);
                 out_results[t].avg_ror = avg_ror;
                 for (int m = 0; m < 3; ++m) out_results[t].estate[m] = estates[m];
                 add_trial(out, &tot, t, estates);
@@ -267,13 +281,16 @@ int run(bool fast_allowed, YearCollector* collector) {
     if (sims_stop_requested()) return 2;
     // A run with the figures of every year was weighed with them before its
     // collector was made.
-    if (collector == nullptr && check_memory(params.num_sims, run_memory_need(params.num_sims, false)) != 0) return 1;
+    // (History plays the periods of its file, a handful of trials.)
+    if (collector == nullptr && params.return_model != RETURN_HISTORY &&
+        check_memory(params.num_sims, run_memory_need(params.num_sims, false)) != 0)
+        return 1;
     progress_begin();
     RunBlock block = {nullptr, 0};
     ModeSummary summary[3];
     bool fast = false;
     int rc = run_into(fast_allowed, &block, summary, &fast, collector);
-    if (rc == 0 || rc == 3) keep_run(&block, summary, params.num_sims, fast);
+    if (rc == 0 || rc == 3) keep_run(&block, summary, plan_trials(params), fast);
     if (rc == 3) {
         // The run is kept; only its figures of every year are lost.
         crt_error("Simulation error: not enough memory for the figures of every year");
@@ -285,6 +302,12 @@ int run(bool fast_allowed, YearCollector* collector) {
 }
 
 }  // namespace
+
+uint32_t results_trials() { return params.return_model == RETURN_HISTORY ? num_results : params.num_sims; }
+
+uint32_t plan_trials(const SimParams& p) { return rates_trials(p, run_rates); }
+
+uint64_t plan_draws(const SimParams& p) { return rates_draws(p, run_rates); }
 
 void sims_set_memory_limit(uint64_t bytes) { memory_limit = bytes; }
 

@@ -62,11 +62,14 @@ void yearly_post(YearState* state);
 // writes "Debug.txt" in the current directory when logs or debug is set.
 // Returns
 //   0 when the run completed;
-//   1 when num_sims is 0, end_age is below start_age (no year to simulate),
-//     the results of every trial would not fit in the memory the system can
-//     give (weighed before anything is allocated, memcheck.h), the run log
-//     could not be created or the results array could not be sized; each
-//     says why on standard error (kept by crt_last_error());
+//   1 when num_sims is 0 (history plays its periods instead), end_age is
+//     below start_age (no year to simulate), the plan's returns model
+//     cannot be used (rates.h) or, for history, the returns file is shorter
+//     than the plan, the results of every trial would not fit in the memory
+//     the system can give (weighed before anything is allocated,
+//     memcheck.h), the run log could not be created or the results array
+//     could not be sized; each says why on standard error (kept by
+//     crt_last_error());
 //   2 when it was cancelled (sims_request_stop, progress.h).
 // After a 1 or a 2, `results`, `num_results`, `summaries` and the generator
 // are exactly as before the run; a cancelled run's log ends with the line
@@ -85,6 +88,11 @@ int run_sims_reference();
 // in 64 bits so that it cannot wrap for any count; 0 when trials is 0 (and
 // at most 100, should successes ever exceed trials).
 unsigned char success_percent(uint32_t successes, uint32_t trials);
+
+// The trials the current results hold as every count and rate takes them:
+// num_sims, or for a history plan (which plays every whole period of its
+// returns file, whatever num_sims says) the trials of the run kept.
+uint32_t results_trials();
 
 // Releases `results`.
 void sims_done();

@@ -47,7 +47,8 @@ void shift_amounts(float* min, float* max, float inflation, int years) {
 int run_batch() {
     if (sims_stop_requested()) return 2;
     // Refused before Batch.txt or any record is touched.
-    if (check_memory(params.num_sims, batch_memory_need(params.num_sims)) != 0) return 1;
+    if (params.return_model != RETURN_HISTORY && check_memory(params.num_sims, batch_memory_need(params.num_sims)) != 0)
+        return 1;
     progress_begin();
     // The list replaces an earlier Batch.txt only once it is whole, and a
     // cancelled batch leaves the old list; the grid does not depend on it.
@@ -125,7 +126,7 @@ int run_batch() {
                 if (rc == 0) {
                     std::swap(last, spare);
                     std::memcpy(last_summary, summary, sizeof last_summary);
-                    last_trials = params.num_sims;
+                    last_trials = plan_trials(params);
                     last_fast = fast;
                     any_completed = true;
                 } else {

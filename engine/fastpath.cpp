@@ -16,6 +16,7 @@
 #include "Simulation.h"
 #include "crt.h"
 #include "progress.h"
+#include "rates.h"
 #include "sim_internal.h"
 #include "yearly_collect.h"
 #include "yearly_sink.h"
@@ -49,12 +50,19 @@ struct PlanYear {
     bool full2_exact;  // whether that float is exact (it is, short of overflow)
     // The amounts widened, as the formulas in double precision use them.
     double max_d[3], min_d[3], span_d[3], soc_d, range_d;
+    // A returns file's rates: the year's row of the run's table (its phase's
+    // rates by file year), and whether the bootstrap starts a block this year.
+    const float* rates;
+    bool draw;
 };
 
 struct Plan {
     std::vector<PlanYear> years;
-    float start[3];  // each mode's estate at the start of a trial
-    float cache2;    // mode 2's initial cash reserve
+    float start[3];       // each mode's estate at the start of a trial
+    float cache2;         // mode 2's initial cash reserve
+    uint32_t model;       // where the year's rate comes from (RETURN_UNIFORM, ...)
+    uint32_t file_years;  // N, the returns file's years
+    uint64_t draws;       // the generator's draws of one trial
 };
 
 // Works plan `p` out by replaying a trial's yearly steps without the draw.
@@ -65,9 +73,13 @@ void make_plan(Plan* plan, const SimParams& p, uint64_t nyears) {
     plan->cache2 = float(2.0 * (double(s.expense_max[0]) + s.expense_max[1] + s.expense_max[2]));
     plan->start[0] = plan->start[1] = p.start_amount;
     plan->start[2] = float(double(p.start_amount) - plan->cache2);
+    plan->model = run_rates.model;
+    plan->file_years = run_rates.years;
+    plan->draws = rates_draws(p, run_rates);
     s.age = p.start_age;
+    uint32_t phase = 0;
     for (uint64_t y = 0; y < nyears; ++y) {
-        switch_phase(p, &s);
+        switch_phase(p, &s, &phase);
         start_soc_sec(p, &s);
         PlanYear& py = plan->years[size_t(y)];
         py.ror_avg = s.ror_avg;
@@ -91,6 +103,8 @@ void make_plan(Plan* plan, const SimParams& p, uint64_t nyears) {
         }
         py.soc_d = py.soc_sec;
         py.range_d = py.ror_range;
+        py.rates = plan->model == RETURN_UNIFORM ? nullptr : run_rates.rate[phase].data();
+        py.draw = plan->model == RETURN_BOOTSTRAP && y % run_rates.block == 0;
         yearly_post(p, &s);
         s.age = s.age + 1;
     }
@@ -115,7 +129,9 @@ void run_group(const Plan* plan, TrialOut to, uint32_t first, const uint32_t sta
     const size_t nyears = plan->years.size();
     uint32_t state[K];
     float f0[K], f1[K], f2[K], cache[K], ror_sum[K], rorp[K];
+    uint32_t at[K];  // the bootstrap's file year, per lane
     for (int l = 0; l < K; ++l) {
+        at[l] = 0;
         state[l] = start_state[l];
         f0[l] = plan->start[0];
         f1[l] = plan->start[1];
@@ -129,7 +145,19 @@ void run_group(const Plan* plan, TrialOut to, uint32_t first, const uint32_t sta
         const double emin0 = py.expense_min[0], emin1 = py.expense_min[1], emin2 = py.expense_min[2];
         const double soc = py.soc_sec, full = py.full, least = py.least, span_sum = py.span_sum;
         const double span0 = py.span[0], span1 = py.span[1], span2 = py.span[2];
-        for (int l = 0; l < K; ++l) rorp[l] = rate_of_return(py.ror_avg, py.ror_range, crt_rand_next(&state[l]));
+        if (plan->model == RETURN_UNIFORM) {
+            for (int l = 0; l < K; ++l) rorp[l] = rate_of_return(py.ror_avg, py.ror_range, crt_rand_next(&state[l]));
+        } else if (plan->model == RETURN_BOOTSTRAP) {
+            for (int l = 0; l < K; ++l) {
+                if (py.draw)
+                    at[l] = uint32_t(crt_rand_next(&state[l])) * plan->file_years / 32768u;
+                else if (++at[l] == plan->file_years)
+                    at[l] = 0;
+                rorp[l] = py.rates[at[l]];
+            }
+        } else {
+            for (int l = 0; l < K; ++l) rorp[l] = py.rates[size_t(first) + size_t(l) + y];
+        }
         for (int l = 0; l < K; ++l) {
             ror_sum[l] = float(double(ror_sum[l]) + rorp[l]);
 
@@ -263,7 +291,7 @@ struct Lanes : VectorTypes<N> {
 
 // Trials first .. first + L::trials - 1, each starting at its generator state;
 // each year's estates go to `sink`.
-template <class L, class Sink>
+template <class L, class Sink, uint32_t Model = RETURN_UNIFORM>
 inline __attribute__((always_inline)) void vector_group(const Plan* plan, TrialOut to, uint32_t first,
                                                         const uint32_t start_state[L::trials], Sink& sink) {
     typedef typename L::vd vd;
@@ -274,10 +302,13 @@ inline __attribute__((always_inline)) void vector_group(const Plan* plan, TrialO
     const PlanYear* years = plan->years.data();
     const size_t nyears = plan->years.size();
     vu state[G];
+    vu at[G];  // the bootstrap's file year, per lane
     vf f0[G], f1[G], f2[G], cache[G], ror_sum[G];
+    const uint32_t file_years = plan->file_years;
 #pragma GCC unroll 8
     for (int g = 0; g < G; ++g) {
         for (int l = 0; l < N; ++l) state[g][l] = start_state[N * g + l];
+        at[g] = vu{};
         f0[g] = L::splat(plan->start[0]);
         f1[g] = L::splat(plan->start[1]);
         f2[g] = L::splat(plan->start[2]);
@@ -292,10 +323,27 @@ inline __attribute__((always_inline)) void vector_group(const Plan* plan, TrialO
         const float full = py.full, least = py.least, soc_f = py.soc_sec, full2 = py.full2;
 #pragma GCC unroll 8
         for (int g = 0; g < G; ++g) {
-            // The year's draw and its rate, as rate_of_return forms it.
-            state[g] = state[g] * 214013u + 2531011u;
-            const vi draw = vi((state[g] >> 16) & 0x7FFFu);
-            const vf rorp_f = L::narrow(top - 2.0 * (L::widen_int(draw) * range / 32767.0));
+            vf rorp_f;
+            if constexpr (Model == RETURN_UNIFORM) {
+                // The year's draw and its rate, as rate_of_return forms it.
+                state[g] = state[g] * 214013u + 2531011u;
+                const vi draw = vi((state[g] >> 16) & 0x7FFFu);
+                rorp_f = L::narrow(top - 2.0 * (L::widen_int(draw) * range / 32767.0));
+            } else if constexpr (Model == RETURN_BOOTSTRAP) {
+                // A block starts at file year (r * N) / 32768; the years after
+                // it follow on, from the file's last year to its first.
+                if (py.draw) {
+                    state[g] = state[g] * 214013u + 2531011u;
+                    at[g] = (((state[g] >> 16) & 0x7FFFu) * file_years) >> 15;
+                } else {
+                    at[g] = at[g] + 1u;
+                    at[g] = at[g] == file_years ? vu{} : at[g];
+                }
+                for (int l = 0; l < N; ++l) rorp_f[l] = py.rates[at[g][l]];
+            } else {
+                // History: trial t lives file year t + y, the lanes side by side.
+                std::memcpy(&rorp_f, py.rates + size_t(first) + size_t(N * g) + y, sizeof rorp_f);
+            }
             const vd rorp = L::widen(rorp_f);
             ror_sum[g] = ror_sum[g] + rorp_f;
 
@@ -370,12 +418,12 @@ inline __attribute__((always_inline)) void vector_group(const Plan* plan, TrialO
 // estates, which takes them in eight at a time.
 template <class Sink>
 using BaseLanes = std::conditional_t<Sink::active, Lanes<4, 2>, Lanes<4, 1>>;
-template <class Sink>
+template <class Sink, uint32_t Model = RETURN_UNIFORM>
 void run_base(const Plan* plan, TrialOut to, uint32_t first, const uint32_t* start_state, Sink& sink) {
-    vector_group<BaseLanes<Sink>>(plan, to, first, start_state, sink);
+    vector_group<BaseLanes<Sink>, Sink, Model>(plan, to, first, start_state, sink);
 }
-template <class Sink>
-constexpr VectorForm<Sink> BASE_FORM = {BaseLanes<Sink>::trials, run_base<Sink>};
+template <class Sink, uint32_t Model = RETURN_UNIFORM>
+constexpr VectorForm<Sink> BASE_FORM = {BaseLanes<Sink>::trials, run_base<Sink, Model>};
 
 #if defined(__x86_64__) && !defined(_WIN32)
 // The same code with the 256-bit instructions most machines have (eight
@@ -385,22 +433,22 @@ constexpr VectorForm<Sink> BASE_FORM = {BaseLanes<Sink>::trials, run_base<Sink>}
 // baseline: their threads' stacks are not aligned for wider vectors.
 #define KV_WIDE_VECTORS 1
 typedef Lanes<8, 1> Lanes256;
-template <class Sink>
+template <class Sink, uint32_t Model>
 __attribute__((target("avx2"))) void run_256(const Plan* plan, TrialOut to, uint32_t first, const uint32_t* start_state,
                                              Sink& sink) {
-    vector_group<Lanes256>(plan, to, first, start_state, sink);
+    vector_group<Lanes256, Sink, Model>(plan, to, first, start_state, sink);
 }
 typedef Lanes<8, 2> Lanes512;
-template <class Sink>
+template <class Sink, uint32_t Model>
 __attribute__((target("avx512f,avx512dq,avx512vl"))) void run_512(const Plan* plan, TrialOut to, uint32_t first,
                                                                   const uint32_t* start_state, Sink& sink) {
-    vector_group<Lanes512>(plan, to, first, start_state, sink);
+    vector_group<Lanes512, Sink, Model>(plan, to, first, start_state, sink);
 }
 static_assert(MAX_GROUP % Lanes256::trials == 0 && MAX_GROUP % Lanes512::trials == 0);
 #endif
 #else
 // No vectors: the plain form, eight trials at a time.
-template <class Sink>
+template <class Sink, uint32_t Model = RETURN_UNIFORM>
 constexpr VectorForm<Sink> BASE_FORM = {8, run_group<8, Sink>};
 #endif
 static_assert(MAX_GROUP % BASE_FORM<NoYears>.trials == 0);
@@ -424,14 +472,27 @@ int vector_width() {
 }
 
 // The form that plays trials in vectors of `width` bits, one vector_width gave.
-template <class Sink>
-VectorForm<Sink> vector_form(int width) {
+template <class Sink, uint32_t Model>
+VectorForm<Sink> vector_form_of(int width) {
 #if defined(KV_WIDE_VECTORS)
-    if (width == 512) return {Lanes512::trials, run_512<Sink>};
-    if (width == 256) return {Lanes256::trials, run_256<Sink>};
+    if (width == 512) return {Lanes512::trials, run_512<Sink, Model>};
+    if (width == 256) return {Lanes256::trials, run_256<Sink, Model>};
 #endif
     (void)width;
-    return BASE_FORM<Sink>;
+    return BASE_FORM<Sink, Model>;
+}
+
+// The same for a plan's model of the year's rate.
+template <class Sink>
+VectorForm<Sink> vector_form(int width, uint32_t model) {
+    switch (model) {
+        case RETURN_BOOTSTRAP:
+            return vector_form_of<Sink, RETURN_BOOTSTRAP>(width);
+        case RETURN_HISTORY:
+            return vector_form_of<Sink, RETURN_HISTORY>(width);
+        default:
+            return vector_form_of<Sink, RETURN_UNIFORM>(width);
+    }
 }
 
 // One run of the fast way: the plan, where its trials go, and how far it has got.
@@ -461,9 +522,9 @@ void run_trials(Job* job, Share* share, Sink& sink) {
     const TrialOut to = {job->out, share->count};
     // One trial moves the generator on by a whole trial's draws: the map
     // x -> ja * x + jc, read off from where it takes 0 and 1.
-    const uint64_t per_trial = plan->years.size();
+    const uint64_t per_trial = plan->draws;
     const uint32_t jc = crt_rand_jump(0, per_trial), ja = crt_rand_jump(1, per_trial) - jc;
-    const VectorForm<Sink> form = vector_form<Sink>(job->width);
+    const VectorForm<Sink> form = vector_form<Sink>(job->width, plan->model);
     uint32_t state = share->state;
     uint32_t t = share->first;
     const uint32_t last = share->last;
@@ -540,7 +601,7 @@ FastOutcome play(const Plan& plan, uint32_t n, uint32_t first_state, SimResult* 
     uint32_t begin = 0;
     for (unsigned i = 0; i < nthreads; ++i) {
         const uint32_t end = uint32_t(uint64_t(n) * (i + 1) / nthreads);
-        shares[i] = {begin, end, crt_rand_jump(first_state, uint64_t(begin) * nyears), {0, 0, 0}};
+        shares[i] = {begin, end, crt_rand_jump(first_state, uint64_t(begin) * plan.draws), {0, 0, 0}};
         begin = end;
     }
     for (unsigned i = 0; i < nthreads; ++i) {
@@ -636,7 +697,6 @@ unsigned threads_for(uint64_t work, uint32_t n) {
 // (the last one here, and any share no thread can be had for).
 template <class Sink>
 void play_shares(const Plan* plan, std::vector<YearShare<Sink>>& shares, uint32_t first_state) {
-    const uint64_t nyears = plan->years.size();
     std::vector<std::thread> workers;
     try {
         workers.reserve(shares.size());
@@ -650,7 +710,7 @@ void play_shares(const Plan* plan, std::vector<YearShare<Sink>>& shares, uint32_
             share.sink.width = vector_width();
 #endif
         }
-        const uint32_t state = crt_rand_jump(first_state, uint64_t(share.begin) * nyears);
+        const uint32_t state = crt_rand_jump(first_state, uint64_t(share.begin) * plan->draws);
         bool started = false;
         if (i + 1 < shares.size() && workers.size() < workers.capacity()) {
             try {
@@ -706,10 +766,10 @@ bool fast_trials_years(uint32_t n, YearCollector& collector, bool* lost, bool* s
     } catch (const std::bad_alloc&) {
         // No memory for the figures: the run itself still completes.
         NoYears none;
-        run_trials(&plan, played, n, crt_rand_jump(first_state, uint64_t(played) * nyears), none);
+        run_trials(&plan, played, n, crt_rand_jump(first_state, uint64_t(played) * plan.draws), none);
         *lost = true;
     }
-    crt_rand_skip(uint64_t(n) * nyears);
+    crt_rand_skip(uint64_t(n) * plan.draws);
     return true;
 }
 

@@ -17,7 +17,8 @@ class YearCollector;
 void yearly_init(const SimParams& p, YearState* s);
 void yearly_post(const SimParams& p, YearState* s);
 // The phase switch at the start of a year, and social security's start.
-void switch_phase(const SimParams& p, YearState* s);
+// The phase switch also keeps the phase's number (0, 1, 2) in *phase when given.
+void switch_phase(const SimParams& p, YearState* s, uint32_t* phase = nullptr);
 void start_soc_sec(const SimParams& p, YearState* s);
 // The rate of return of a draw r (0..32767) in a phase: r = 0 gives
 // avg + range, r = 32767 gives avg - range.
@@ -101,6 +102,14 @@ ProgressSpan progress_narrow(double from, double to);
 void progress_restore(ProgressSpan outer);
 void progress_report(double fraction);
 void progress_report_whole(double fraction);
+
+// Trial t of the run (history's period t; the other models draw as they go).
+void run_sim_at(float estates[3], float* avg_ror, uint32_t t);
+
+// The trials of a run of `params` with the run's rate table (rates.h).
+uint32_t plan_trials(const SimParams& p);
+// The generator's draws of one trial of `p`.
+uint64_t plan_draws(const SimParams& p);
 
 // One trial as run_sim plays it, also handing each year's estates to `sink`
 // as trial t's (RoundSink or ReplaySink; a replay's sink writes no run log).

@@ -11,12 +11,14 @@
 #include "Simulation.h"
 #include "crt.h"
 #include "progress.h"
+#include "rates.h"
 #include "sim_internal.h"
 
 namespace {
 
 struct Counts {
-    uint32_t s[3];  // successes of modes 0, 1, 2
+    uint32_t s[3];    // successes of modes 0, 1, 2
+    uint32_t trials;  // of so many trials (history's periods vary with the end age)
 };
 
 // The search walks a scale x = 0 .. top on which the target gets harder as x
@@ -79,7 +81,8 @@ int probe(Search* s, int64_t x, double from, double to, Counts* c) {
     if (sims_stop_requested()) return 2;
     const SimParams p = solve_plan_at(s->base, s->what, value_of(*s, x));
     const ProgressSpan outer = progress_narrow(from, to);
-    const FastOutcome how = fast_successes(p, s->trials, s->state, c->s);
+    c->trials = plan_trials(p);
+    const FastOutcome how = fast_successes(p, c->trials, s->state, c->s);
     progress_restore(outer);
     if (how == FAST_CANCELLED) return 2;
     if (how == FAST_DECLINED) return 1;
@@ -88,7 +91,10 @@ int probe(Search* s, int64_t x, double from, double to, Counts* c) {
     return 0;
 }
 
-bool reaches(const Search& s, uint32_t successes) { return solve_reaches(successes, s.trials, s.tenths); }
+// A plan with no trial (history with no whole period) reaches nothing.
+bool reaches(const Search& s, const Counts& c, int m) {
+    return c.trials > 0 && solve_reaches(c.s[m], c.trials, s.tenths);
+}
 
 // The bracket of mode m from the probes made: hi is the first x at which the
 // mode falls short (top + 1 when none has), lo the last probe below it (all
@@ -97,7 +103,7 @@ void bracket(const Search& s, int m, int64_t* lo, int64_t* hi) {
     *hi = s.top + 1;
     *lo = -1;
     for (const auto& [x, c] : s.seen) {
-        if (!reaches(s, c.s[m])) {
+        if (!reaches(s, c, m)) {
             *hi = x;
             return;
         }
@@ -221,16 +227,19 @@ int search_mode(Search* s, int m, SolveAnswer* a) {
     a->has_beyond = false;
     a->beyond = 0;
     a->beyond_successes = 0;
+    a->beyond_trials = 0;
     a->monotone = true;
     const int64_t answer_x = lo >= 0 ? lo : 0;
     a->value = value_of(*s, answer_x);
     a->successes = s->seen[answer_x].s[m];
+    a->trials = s->seen[answer_x].trials;
     a->full_spending = first_year_spending(solve_plan_at(s->base, s->what, a->value));
     if (!a->reached) return 0;
     if (hi <= s->top) {
         a->has_beyond = true;
         a->beyond = value_of(*s, hi);
         a->beyond_successes = s->seen[hi].s[m];
+        a->beyond_trials = s->seen[hi].trials;
     }
     // The steps around the answer: one on the near side, two beyond.
     const int64_t first = std::max<int64_t>(lo - 1, 0), last = std::min<int64_t>(lo + 2, s->top);
@@ -305,13 +314,21 @@ int solve(SolveFor what, uint32_t target_tenths, unsigned modes, SolveResult* ou
     };
     if (target_tenths == 0 || target_tenths > 1000) return refuse("the target rate must be above 0 and at most 100 %");
     if ((modes & SOLVE_ALL_MODES) == 0) return refuse("no spending mode was chosen");
-    if (params.num_sims == 0) return refuse("the number of simulations is 0");
+    if (!rates_prepare("Solve error: ")) return 1;
+    if (run_rates.model != RETURN_HISTORY && params.num_sims == 0) return refuse("the number of simulations is 0");
     if (what == SOLVE_HORIZON && params.start_age > SOLVE_AGE_MAX)
         return refuse("the plan starts after age 120, the last end age a solve tries");
     if (what != SOLVE_HORIZON && params.end_age < params.start_age)
         return refuse("the ending age is below the retirement age");
     if (what != SOLVE_HORIZON && plan_years(params) > FAST_MAX_YEARS)
         return refuse("the plan has more than 4096 years");
+    if (what != SOLVE_HORIZON && run_rates.model == RETURN_HISTORY && plan_trials(params) == 0) {
+        // No whole period of the file fits the plan, whatever the stash or spending.
+        char why[160];
+        std::snprintf(why, sizeof why, "the returns file holds %u years, fewer than the plan's %llu",
+                      unsigned(run_rates.years), (unsigned long long)plan_years(params));
+        return refuse(why);
+    }
 
     progress_begin();
     int rc = 0;
@@ -320,7 +337,7 @@ int solve(SolveFor what, uint32_t target_tenths, unsigned modes, SolveResult* ou
         Search s;
         s.what = what;
         s.base = params;
-        s.trials = params.num_sims;
+        s.trials = plan_trials(params);
         s.tenths = target_tenths;
         s.state = crt_rand_state();
         s.top = what == SOLVE_STASH      ? x_of_stash(0)

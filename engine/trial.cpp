@@ -5,18 +5,21 @@
 #include "Simulation.h"
 #include "crt.h"
 #include "modes.h"
+#include "rates.h"
 #include "sim_internal.h"
 #include "yearly_sink.h"
 
 // The phase switch at the start of a year: only an exact match of the age
 // switches, and phase 2 wins when both phase ages are equal.
-void switch_phase(const SimParams& p, YearState* s) {
+void switch_phase(const SimParams& p, YearState* s, uint32_t* phase) {
     if (s->age == p.age_ror_phase2) {
         s->ror_avg = p.mkt_return_avg2;
         s->ror_range = p.mkt_return_range2;
+        if (phase) *phase = 1;
     } else if (s->age == p.age_ror_phase3) {
         s->ror_avg = p.mkt_return_avg3;
         s->ror_range = p.mkt_return_range3;
+        if (phase) *phase = 2;
     }
 }
 
@@ -64,6 +67,35 @@ void yearly_pre(YearState* s) {
 
 void yearly_post(YearState* s) { yearly_post(params, s); }
 
+namespace {
+
+// The start of year y of trial t as yearly_pre has it, the year's rate taken
+// from the run's table: the band's draw for the uniform model, exactly as
+// yearly_pre draws it.
+void year_start(YearState* s, uint32_t* phase, uint64_t y, uint32_t t, RateCursor* cursor) {
+    switch_phase(params, s, phase);
+    const RateTable& rt = run_rates;
+    switch (rt.model) {
+        case RETURN_BOOTSTRAP:
+            if (y % rt.block == 0)
+                cursor->at = uint32_t(crt_rand()) * rt.years / 32768u;
+            else if (++cursor->at == rt.years)
+                cursor->at = 0;
+            s->rorp = rt.rate[*phase][cursor->at];
+            break;
+        case RETURN_HISTORY:
+            s->rorp = rt.rate[*phase][size_t(t) + size_t(y)];
+            break;
+        default:
+            s->rorp = rate_of_return(s->ror_avg, s->ror_range, crt_rand());
+            break;
+    }
+    start_soc_sec(params, s);
+    s->ror_sum = float(double(s->ror_sum) + s->rorp);
+}
+
+}  // namespace
+
 // One trial; each year's estates go to `sink` as trial t's (nothing for a
 // plain run), and the run log is written only when the sink allows it.
 template <class Sink>
@@ -85,9 +117,11 @@ void play_trial(float estates[3], float* avg_ror, Sink& sink, uint32_t t) {
     if (Sink::log && params.logs && flog) write_log_header();
 
     s.age = params.start_age;
+    uint32_t phase = 0;
+    RateCursor cursor;
     if (params.start_age <= params.end_age) {
         for (size_t y = 0;; ++y) {
-            yearly_pre(&s);
+            year_start(&s, &phase, y, t, &cursor);
             Mode0(&mode[0], &s);
             Mode1(&mode[1], &s);
             Mode2(&mode[2], &s);
@@ -111,7 +145,9 @@ void play_trial(float estates[3], float* avg_ror, Sink& sink, uint32_t t) {
 template void play_trial<RoundSink>(float[3], float*, RoundSink&, uint32_t);
 template void play_trial<ReplaySink>(float[3], float*, ReplaySink&, uint32_t);
 
-void run_sim(float estates[3], float* avg_ror) {
+void run_sim(float estates[3], float* avg_ror) { run_sim_at(estates, avg_ror, 0); }
+
+void run_sim_at(float estates[3], float* avg_ror, uint32_t t) {
     NoYears none;
-    play_trial(estates, avg_ror, none, 0);
+    play_trial(estates, avg_ror, none, t);
 }

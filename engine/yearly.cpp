@@ -10,6 +10,7 @@
 #include "crt.h"
 #include "memcheck.h"
 #include "progress.h"
+#include "rates.h"
 #include "sim_internal.h"
 #include "yearly_collect.h"
 
@@ -56,7 +57,7 @@ void trials_years(uint32_t n, YearCollector& collector, bool* lost, bool* stoppe
                 return;
             }
             float estates[3];
-            run_sim(estates, &results[t].avg_ror);
+            run_sim_at(estates, &results[t].avg_ror, t);
             for (int m = 0; m < 3; ++m) results[t].estate[m] = estates[m];
         }
     }
@@ -98,12 +99,14 @@ bool replays_years(uint32_t n, uint32_t first_state, YearCollector& collector) {
 int run_sims_years(std::vector<YearFigures>* years) {
     last_replays = 0;
     // No trials: refused exactly as run_sims refuses it.
-    if (params.num_sims == 0) return run_sims_collecting(true, nullptr);
-    if (check_memory(params.num_sims, run_memory_need(params.num_sims, true)) != 0) return 1;
+    if (!rates_prepare()) return 1;
+    const uint32_t n = plan_trials(params);
+    if (n == 0) return run_sims_collecting(true, nullptr);
+    if (check_memory(n, run_memory_need(n, true)) != 0) return 1;
     std::optional<YearCollector> collector;
     std::vector<YearFigures> fresh;
     try {
-        collector.emplace(params.num_sims, plan_years());
+        collector.emplace(n, plan_years());
         fresh.reserve(size_t(plan_years()));
     } catch (const std::exception&) {  // std::bad_alloc, or std::length_error for an absurd span of ages
         crt_error("Simulation error: not enough memory for the figures of every year");

@@ -45,6 +45,13 @@ int init_params() {
     params.debug = false;
     std::strcpy(params.SummaryFile, "Summary.txt");
     std::strcpy(params.HistogramFile, "Histogram.csv");
+    params.return_model = 0;
+    params.returns_file[0] = '\0';
+    params.returns_mix1[0] = '\0';
+    params.returns_mix2[0] = '\0';
+    params.returns_mix3[0] = '\0';
+    params.returns_block = 1;
+    params.returns_real = false;
 
     BatchDat.Batch_Stash0 = 0;
     BatchDat.Batch_Stash1 = 0;
@@ -91,10 +98,14 @@ bool same_plan(const SimParams& a, const BatchParams& ab, const SimParams& b, co
            a.soc_sec_use == b.soc_sec_use && a.num_sims == b.num_sims && a.logs == b.logs &&
            a.detail_summary == b.detail_summary && a.histogram == b.histogram && a.debug == b.debug &&
            same(a.SummaryFile, b.SummaryFile) && same(a.HistogramFile, b.HistogramFile) &&
-           same(ab.Batch_Stash0, bb.Batch_Stash0) && same(ab.Batch_Stash1, bb.Batch_Stash1) &&
-           same(ab.Batch_Stash2, bb.Batch_Stash2) && same(ab.Batch_Stash3, bb.Batch_Stash3) &&
-           same(ab.Batch_Stash4, bb.Batch_Stash4) && same(ab.AltCPI, bb.AltCPI) && ab.UseAltCPI1 == bb.UseAltCPI1 &&
-           ab.UseAltCPI2 == bb.UseAltCPI2 && ab.UseAltCPI3 == bb.UseAltCPI3 && ab.BothSSIs == bb.BothSSIs;
+           a.return_model == b.return_model && same(a.returns_file, b.returns_file) &&
+           same(a.returns_mix1, b.returns_mix1) && same(a.returns_mix2, b.returns_mix2) &&
+           same(a.returns_mix3, b.returns_mix3) && a.returns_block == b.returns_block &&
+           a.returns_real == b.returns_real && same(ab.Batch_Stash0, bb.Batch_Stash0) &&
+           same(ab.Batch_Stash1, bb.Batch_Stash1) && same(ab.Batch_Stash2, bb.Batch_Stash2) &&
+           same(ab.Batch_Stash3, bb.Batch_Stash3) && same(ab.Batch_Stash4, bb.Batch_Stash4) &&
+           same(ab.AltCPI, bb.AltCPI) && ab.UseAltCPI1 == bb.UseAltCPI1 && ab.UseAltCPI2 == bb.UseAltCPI2 &&
+           ab.UseAltCPI3 == bb.UseAltCPI3 && ab.BothSSIs == bb.BothSSIs;
 }
 
 namespace {

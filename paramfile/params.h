@@ -44,6 +44,14 @@ struct SimParams {
     bool debug;                     // 33 mode 1 debug lines in the run log
     char SummaryFile[260];          // 34 at most 259 characters
     char HistogramFile[260];        // 35 at most 259 characters
+    // Where each year's rate of return comes from (returns_plan.h).
+    uint32_t return_model;   // 36 RETURN_UNIFORM, RETURN_BOOTSTRAP or RETURN_HISTORY
+    char returns_file[260];  // 37 the returns file, as written in the plan; "" none
+    char returns_mix1[512];  // 38 phase 1's portfolio "name:weight,..."; "" the file's first column
+    char returns_mix2[512];  // 39
+    char returns_mix3[512];  // 40
+    uint32_t returns_block;  // 41 bootstrap block length in years, 1 to 50
+    bool returns_real;       // 42 deflate each year's return by the year's cpi
 };
 
 struct BatchParams {
@@ -59,8 +67,8 @@ struct BatchParams {
     bool BothSSIs;  // run every variation without and with social security
 };
 
-// Flag k belongs to the k-th field of SimParams (1..35); flag 0 is the any-error flag.
-constexpr int NPERROR = 36;
+// Flag k belongs to the k-th field of SimParams (1..42); flag 0 is the any-error flag.
+constexpr int NPERROR = 43;
 // Flag k belongs to the k-th field of BatchParams (1..10); flag 0 is the any-error flag.
 constexpr int NBERROR = 11;
 
@@ -87,6 +95,9 @@ constexpr const char* PARAM_SECTION = "Zelvaron";
 
 // Reads the parameter file at `path` into `params` and `BatchDat` and sets the
 // flags. Prints "Reading parameter file ..." on standard output unless `quiet`.
+// The keys of the yearly returns are read as every other key; a returns file the
+// plan names is read too (relative to the plan's folder, see returns_plan.h) and
+// the mixes are checked against its columns.
 // Returns 0 read without error; 1 the file cannot be opened; 2 the file holds a
 // malformed line (INI_ErrorLine() names it); 100 some value is in error (also
 // an end_age below start_age, which flags end_age); 101 an expense minimum is
@@ -111,3 +122,9 @@ int save_params(const char* path);
 // Writes the source information block (banner and every input) to the open
 // summary report `stream`; leaves it open.
 void write_params(FILE* stream);
+
+// The lines of the source information block that say where the yearly rates
+// come from: the model, the file and its years, each phase's mix, the block
+// length, real or nominal, and the number of historical periods. Nothing
+// for the uniform model. write_params ends with them.
+void write_returns_info(FILE* stream);

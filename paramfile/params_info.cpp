@@ -1,8 +1,12 @@
 // params_info.cpp: the source information block that opens every summary
 // report: a banner, then every input of the run and every batch setting.
+#include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "params.h"
+#include "returns_plan.h"
 #include "util.h"
 
 namespace {
@@ -82,5 +86,43 @@ void write_params(FILE* stream) {
     std::fprintf(stream, "Batch Alt CPI Cat 2..... %s\n", flag_word(BatchDat.UseAltCPI2));
     std::fprintf(stream, "Batch Alt CPI Cat 3..... %s\n", flag_word(BatchDat.UseAltCPI3));
     std::fprintf(stream, "Batch SSI On/Off........ %s\n", flag_word(BatchDat.BothSSIs));
+    std::fputs("================================\n\n", stream);
+    write_returns_info(stream);
+}
+
+void write_returns_info(FILE* stream) {
+    const SimParams& p = params;
+    if (p.return_model == RETURN_UNIFORM) return;
+    const bool loaded = plan_returns.years > 0 && plan_returns_for == p.returns_file;
+    std::fprintf(stream, "Returns model........... %s\n", return_model_name(p.return_model));
+    if (loaded)
+        std::fprintf(stream, "Returns file............ %.*s (%d-%d)\n", int(sizeof p.returns_file - 1), p.returns_file,
+                     plan_returns.first_year, plan_returns.first_year + plan_returns.years - 1);
+    else
+        std::fprintf(stream, "Returns file............ %.*s (not read)\n", int(sizeof p.returns_file - 1),
+                     p.returns_file);
+    for (int phase = 0; phase < 3; ++phase) {
+        std::vector<MixPart> parts;
+        std::string why, text;
+        if (loaded && mix_of_phase(p, phase, plan_returns, &parts, &why)) {
+            for (const MixPart& part : parts) {
+                char weight[64];
+                std::snprintf(weight, sizeof weight, "%g", part.weight);
+                text += (text.empty() ? "" : ", ") + part.name + " " + weight + "%";
+            }
+        } else {
+            text = "(not known)";
+        }
+        std::fprintf(stream, "Returns mix phase %d..... %s\n", phase + 1, text.c_str());
+    }
+    if (p.return_model == RETURN_BOOTSTRAP)
+        std::fprintf(stream, "Returns block........... %u years\n", p.returns_block);
+    std::fprintf(stream, "Returns................. %s\n",
+                 p.returns_real ? "real (after the year's inflation)" : "nominal");
+    if (p.return_model == RETURN_HISTORY) {
+        const uint64_t years = p.start_age <= p.end_age ? uint64_t(p.end_age) - p.start_age + 1 : 0;
+        std::fprintf(stream, "Historical periods...... %u\n",
+                     loaded ? history_periods(uint64_t(plan_returns.years), years) : 0u);
+    }
     std::fputs("================================\n\n", stream);
 }

@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "ini.h"
 #include "params.h"
+#include "returns_plan.h"
 #include "util.h"
 
 unsigned char INI_OptInt(int32_t* out, const char* section, const char* key) {
@@ -69,6 +72,45 @@ unsigned char opt_flt(float* out, const char* key) { return INI_OptFlt(out, PARA
 unsigned char opt_bool(bool* out, const char* key) { return INI_OptBool(out, PARAM_SECTION, key); }
 unsigned char opt_str(char* out, const char* key, size_t size) { return INI_OptStr(out, PARAM_SECTION, key, size); }
 
+// The returns model by name, in any case.
+unsigned char opt_model(uint32_t* out, const char* key) {
+    const char* text = INI_GetString(PARAM_SECTION, key);
+    if (!text) return 0;
+    return return_model_parse(text, out) ? 0 : 1;
+}
+
+// A mix is kept as written; its form is checked here, its columns once the
+// returns file has been read.
+unsigned char opt_mix(char* out, const char* key, size_t size) {
+    const char* text = INI_GetString(PARAM_SECTION, key);
+    if (!text) return 0;
+    opt_str(out, key, size);
+    std::vector<MixPart> parts;
+    std::string why;
+    return std::strlen(text) < size && mix_parse(text, &parts, &why) ? 0 : 1;
+}
+
+// The bootstrap's block length: 1 to 50 years.
+unsigned char opt_block(uint32_t* out, const char* key) {
+    const char* text = INI_GetString(PARAM_SECTION, key);
+    if (!text) return 0;
+    const unsigned char err = opt_uint(out, key);
+    return err || *out < 1 || *out > RETURNS_BLOCK_MAX ? 1 : 0;
+}
+
+#ifdef _WIN32
+constexpr const char* PATH_SEPARATORS = "\\/";
+#else
+constexpr const char* PATH_SEPARATORS = "/";
+#endif
+
+// Everything before the last separator: the plan's folder ("" for a bare name).
+std::string folder_of(const char* path) {
+    const std::string s = path ? path : "";
+    size_t sep = s.find_last_of(PATH_SEPARATORS);
+    return sep == std::string::npos ? std::string() : s.substr(0, sep == 0 ? 1 : sep);
+}
+
 }  // namespace
 
 unsigned char read_params(const char* path, int quiet) {
@@ -115,11 +157,25 @@ unsigned char read_params(const char* path, int quiet) {
     Perror[33] = opt_bool(&p.debug, "debug");
     Perror[34] = opt_str(p.SummaryFile, "SummaryFile", sizeof p.SummaryFile);
     Perror[35] = opt_str(p.HistogramFile, "HistogramFile", sizeof p.HistogramFile);
+    Perror[36] = opt_model(&p.return_model, "return_model");
+    Perror[37] = opt_str(p.returns_file, "returns_file", sizeof p.returns_file);
+    Perror[38] = opt_mix(p.returns_mix1, "returns_mix1", sizeof p.returns_mix1);
+    Perror[39] = opt_mix(p.returns_mix2, "returns_mix2", sizeof p.returns_mix2);
+    Perror[40] = opt_mix(p.returns_mix3, "returns_mix3", sizeof p.returns_mix3);
+    Perror[41] = opt_block(&p.returns_block, "returns_block");
+    Perror[42] = opt_bool(&p.returns_real, "returns_real");
+    // A returns file too long for its field would name another file.
+    if (const char* f = INI_GetString(PARAM_SECTION, "returns_file"); f && std::strlen(f) >= sizeof p.returns_file)
+        Perror[37] = 1;
 
     // A plan that ends before it starts has no year to simulate: its end_age
     // is in error as much as a value that does not parse (the values compared
     // are those now in the record, read or kept).
     if (p.end_age < p.start_age) Perror[4] = 1;
+
+    // The returns file the plan names is read now, so that a missing file or
+    // column shows before anything runs.
+    load_plan_returns(folder_of(path));
 
     BatchParams& b = BatchDat;
     Berror[0] = 0;

@@ -5,6 +5,7 @@
 
 #include "crt.h"
 #include "params.h"
+#include "returns_plan.h"
 #include "safe_write.h"
 
 namespace {
@@ -91,6 +92,20 @@ int save_params(const char* path) {
     std::fprintf(f, "UseAltCPI2              = %s\n", yn(b.UseAltCPI2));
     std::fprintf(f, "UseAltCPI3              = %s\n", yn(b.UseAltCPI3));
     std::fprintf(f, "BothSSIs                = %s\n", yn(b.BothSSIs));
+
+    // The keys of the yearly returns follow only when they differ from their
+    // defaults, so that a plan on the band is written as it always was.
+    const bool model = p.return_model != RETURN_UNIFORM, named = p.returns_file[0] != '\0';
+    const bool mix[3] = {p.returns_mix1[0] != '\0', p.returns_mix2[0] != '\0', p.returns_mix3[0] != '\0'};
+    const bool block = p.returns_block != 1, real = p.returns_real;
+    if (model || named || mix[0] || mix[1] || mix[2] || block || real) std::fprintf(f, "%s\n", SEPARATOR);
+    if (model) std::fprintf(f, "return_model            = %s\n", return_model_name(p.return_model));
+    if (named) text_line(f, "returns_file", p.returns_file);
+    if (mix[0]) text_line(f, "returns_mix1", p.returns_mix1);
+    if (mix[1]) text_line(f, "returns_mix2", p.returns_mix2);
+    if (mix[2]) text_line(f, "returns_mix3", p.returns_mix3);
+    if (block) std::fprintf(f, "returns_block           = %u\n", unsigned(p.returns_block));
+    if (real) std::fprintf(f, "returns_real            = Y\n");
 
     // A write that failed (a full disk, say) must not pass for a saved file:
     // every write, the flush to the disk and the close all count.

@@ -64,7 +64,7 @@ void fill_medians(ModeSummary* summaries, SimResult* results, uint32_t n) {
 }
 
 void report_percentile(SimResult* results, FILE* stream) {
-    const uint32_t n = params.num_sims;
+    const uint32_t n = results_trials();
     char text[3][16];
 
     // The rows of the tables: the trial at n * p / 10 of each mode's ordering
@@ -105,7 +105,7 @@ void report_percentile(SimResult* results, FILE* stream) {
 }
 
 void report_summaries(ModeSummary* summaries, SimResult* results, FILE* stream) {
-    const uint32_t n = params.num_sims;
+    const uint32_t n = results_trials();
     char text[16];
 
     // The medians are computed once per run; a later report of the same run
@@ -184,7 +184,7 @@ void write_csv(const HistogramSpread& s, FILE* csv) {
 int report_histogram(ModeSummary* summaries, SimResult* results, FILE* stream, const char* csv_path) {
     if (!params.histogram) return 0;
     HistogramSpread s;
-    histogram_spread(summaries, results, params.num_sims, &s);
+    histogram_spread(summaries, results, results_trials(), &s);
     write_spread(s, stream);
 
     // The spreadsheet file replaces an earlier one only once it is whole.
@@ -204,7 +204,7 @@ int report_histogram(ModeSummary* summaries, SimResult* results, FILE* stream, c
 void report_histogram_to(ModeSummary* summaries, SimResult* results, FILE* stream, FILE* csv) {
     if (!params.histogram) return;
     HistogramSpread s;
-    histogram_spread(summaries, results, params.num_sims, &s);
+    histogram_spread(summaries, results, results_trials(), &s);
     write_spread(s, stream);
     write_csv(s, csv);
 }

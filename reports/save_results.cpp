@@ -153,7 +153,7 @@ int save_reports(const char* srcfile, bool with_grid) {
     failed_file[0] = '\0';
     // The writers read params.num_sims elements of `results`: only the results
     // of a run of exactly that size may be saved.
-    if (results == nullptr || num_results == 0 || num_results != params.num_sims) {
+    if (results == nullptr || num_results == 0 || num_results != results_trials()) {
         crt_error("report file error:: there are no current results of num_sims trials; run the simulation first");
         return 1;
     }

@@ -16,6 +16,7 @@
 #include "ini.h"
 #include "msgbox.h"
 #include "params.h"
+#include "settings.h"
 #include "util.h"
 
 namespace {
@@ -58,7 +59,10 @@ QString choose_file(QWidget* owner, bool save, const QString& proposed) {
         queued.pop_front();
         return path;
     }
-    Chooser dialog(owner, QString(), QString(), filter);
+    // With no name to propose, the chooser starts in the folder it showed last.
+    QString folder;
+    if (proposed.isEmpty() && QFileInfo(settings_last_folder()).isDir()) folder = settings_last_folder();
+    Chooser dialog(owner, QString(), folder, filter);
     if (save) {
         // A name that does not exist yet is fine; replacing is asked by
         // SaveAsDialog itself, and the name is used as typed.
@@ -71,7 +75,9 @@ QString choose_file(QWidget* owner, bool save, const QString& proposed) {
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-    return dialog.selectedFiles().first();
+    const QString chosen = dialog.selectedFiles().first();
+    settings_set_last_folder(QFileInfo(chosen).absolutePath());
+    return chosen;
 }
 
 // The path as the file functions take it, at most 259 bytes; false (after
@@ -161,12 +167,13 @@ void set_target(char* target, const QByteArray& bytes) {
 
 void OpenDialog(QWidget* owner, char* target) {
     const QString path = choose_file(owner, false, QString());
-    QByteArray bytes;
-    if (path.isEmpty() || !path_bytes(owner, path, bytes)) return;
-    open_plan_file(owner, path, target);
+    if (!path.isEmpty()) open_plan_file(owner, path, target);
 }
 
-bool open_plan_file(QWidget* owner, const QString& path, char* target) {
+bool open_plan_file(QWidget* owner, const QString& given, char* target, bool remember) {
+    // The current file is a full path: a name given relative to the current
+    // folder is made absolute (a chooser's path already is, and stays as it is).
+    const QString path = QFileInfo(given).isAbsolute() ? given : QDir::cleanPath(QFileInfo(given).absoluteFilePath());
     QByteArray bytes;
     if (!path_bytes(owner, path, bytes)) return false;
 
@@ -209,6 +216,7 @@ bool open_plan_file(QWidget* owner, const QString& path, char* target) {
     }
     set_target(target, bytes);
     plan_changed = false;
+    if (remember) recent_plans_add(path);
     note_reasons_of_reading();
     // The fixed message, then which keys it means.
     if (Perror[0])
@@ -243,6 +251,7 @@ bool save_source_file(QWidget* owner, const char* path) {
     crt_clear_error();
     if (save_params(path) == 0) {
         plan_changed = false;
+        recent_plans_add(QFile::decodeName(path));
         return true;
     }
     QString text = QString("The parameters could not be saved to \"%1\".").arg(QFile::decodeName(path));

@@ -25,13 +25,14 @@ constexpr const char* OpenChooserFilter = "Data Files (*.ini);;All Files (*)";
 // line). Cancel changes nothing.
 void OpenDialog(QWidget* owner, char* target);
 
-// What OpenDialog does once a file is chosen: reads the plan file at `path`
-// over the defaults into `params` and `BatchDat`, setting the flags; a file
-// that was read becomes current (its path copied into `target`), and a
-// message lists the keys in error when there are any. A file that cannot be
-// opened or holds a malformed line changes nothing and says so. Returns true
-// when the file was read.
-bool open_plan_file(QWidget* owner, const QString& path, char* target);
+// What OpenDialog does once a file is chosen, for a plan named otherwise (on
+// the command line, dropped on the window, from the recent plans): reads
+// `path` (made absolute) over the defaults into `params` and `BatchDat`,
+// setting the flags, with the same messages (a value in error: the keys are
+// listed). Returns true when the file was read and became the current file;
+// it is then the first recent plan, unless `remember` is false. A file that
+// cannot be opened or holds a malformed line changes nothing and says so.
+bool open_plan_file(QWidget* owner, const QString& path, char* target, bool remember = true);
 
 // Lets the user pick a file name in an existing folder, proposing `target`
 // (the current file), and writes the parameters to it; once written, the name
@@ -43,7 +44,8 @@ bool SaveAsDialog(QWidget* owner, char* target);
 
 // Writes the parameters to `path`; a failure is shown in a message box with
 // the system's description of the error (the file at `path` is then left as
-// it was). Returns true when written; the plan then counts as saved.
+// it was). Returns true when written; the plan then counts as saved and the
+// file is the first recent plan.
 bool save_source_file(QWidget* owner, const char* path);
 
 // The keys of the plan's values flagged in error (Perror, then Berror), in

@@ -150,13 +150,17 @@ SolveForm::SolveForm(QWidget* owner, LongWork* work) : QDialog(owner), work_(wor
     close_->setObjectName("close");
 
     auto* target_row = new QHBoxLayout;
-    target_row->addWidget(new QLabel("Target success rate:", this));
+    auto* target_label = new QLabel("Target success rate:", this);
+    target_label->setBuddy(target_);
+    target_row->addWidget(target_label);
     target_row->addWidget(target_);
     target_row->addWidget(new QLabel("%", this));
     target_row->addStretch(1);
     target_row->addWidget(solve_);
     auto* quantity_row = new QHBoxLayout;
-    quantity_row->addWidget(new QLabel("Solve for:", this));
+    auto* quantity_label = new QLabel("Solve for:", this);
+    quantity_label->setBuddy(quantity_);
+    quantity_row->addWidget(quantity_label);
     quantity_row->addWidget(quantity_, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -169,6 +173,10 @@ SolveForm::SolveForm(QWidget* owner, LongWork* work) : QDialog(owner), work_(wor
     layout->addWidget(note_);
     layout->addLayout(buttons);
     resize(720, 330);
+    // Names for assistive technology: each field's label, without its colon.
+    quantity_->setAccessibleName("Solve for");
+    target_->setAccessibleName("Target success rate");
+    table_->setAccessibleName("Answers");
 
     connect(quantity_, &QComboBox::currentIndexChanged, this, [this] { clearAnswers(); });
     connect(target_, &QLineEdit::textEdited, this, [this] { clearAnswers(); });
@@ -248,12 +256,13 @@ void SolveForm::showAnswers(const SolveResult& r) {
             set(ColAnswer, "not reached");
             notes << QString("Mode %1 does not reach %2 % anywhere in the search range; its best, %3, has %4.")
                          .arg(m)
-                         .arg(target, value_text(r.what, a.value, &a), successes_text(a.successes, r.trials));
+                         .arg(target, value_text(r.what, a.value, &a),
+                              successes_text(a.successes, a.trials ? a.trials : r.trials));
         }
-        set(ColSuccesses, successes_text(a.successes, r.trials));
+        set(ColSuccesses, successes_text(a.successes, a.trials ? a.trials : r.trials));
         if (a.has_beyond) {
             set(ColBeyond, value_text(r.what, a.beyond, nullptr));
-            set(ColBeyondSuccesses, successes_text(a.beyond_successes, r.trials));
+            set(ColBeyondSuccesses, successes_text(a.beyond_successes, a.beyond_trials ? a.beyond_trials : r.trials));
         } else if (a.reached) {
             set(ColBeyond, "none");
             notes << QString("Mode %1 reaches %2 % at the end of the search range: nothing lies beyond %3.")

@@ -20,6 +20,7 @@
 #include "crt.h"
 #include "memcheck.h"
 #include "progress.h"
+#include "returns_plan.h"
 #include "safe_write.h"
 #include "sim_internal.h"
 

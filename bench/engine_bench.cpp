@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -20,6 +21,7 @@
 #include "params.h"
 #include "progress.h"
 #include "reports.h"
+#include "returns_plan.h"
 #include "solve.h"
 #include "yearly.h"
 
@@ -252,6 +254,64 @@ void BM_VectorWidths(benchmark::State& st) {
     }
 }
 BENCHMARK(BM_VectorWidths)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The year's rate from a returns file against the band: the uniform model,
+// the bootstrap of single years and of blocks of 5, played in turns on the
+// same 10^6 trials of 31 years, so that a busy machine slows them alike. The
+// table is 97 years of three columns, the size of the shipped data; its
+// figures do not change the work. Argument: the threads (0: as many as pay
+// off). "bootstrap_share" is the bootstrap's rate over the uniform one.
+void BM_ReturnModels(benchmark::State& st) {
+    const uint32_t trials = 1000000;
+    typical_plan(trials);
+    ReturnsTable table;
+    table.file = "bench.csv";
+    table.columns = {"stocks", "bonds", "cpi"};
+    table.first_year = 1928;
+    table.years = 97;
+    table.cpi = 2;
+    table.values.assign(3, std::vector<double>(97));
+    for (int i = 0; i < 97; ++i) {
+        table.values[0][size_t(i)] = double((i * 37) % 71) - 25.5;
+        table.values[1][size_t(i)] = double((i * 13) % 23) / 2 - 3;
+        table.values[2][size_t(i)] = double((i * 7) % 11) / 2 - 1;
+    }
+    plan_returns = table;
+    plan_returns_for = "bench.csv";
+    std::snprintf(params.returns_file, sizeof params.returns_file, "bench.csv");
+    std::snprintf(params.returns_mix1, sizeof params.returns_mix1, "stocks:70,bonds:30");
+    std::snprintf(params.returns_mix2, sizeof params.returns_mix2, "stocks:60,bonds:40");
+    std::snprintf(params.returns_mix3, sizeof params.returns_mix3, "stocks:40,bonds:60");
+    sims_set_threads(unsigned(st.range(0)));
+    const uint32_t models[3] = {RETURN_UNIFORM, RETURN_BOOTSTRAP, RETURN_BOOTSTRAP};
+    const uint32_t blocks[3] = {1, 1, 5};
+    double seconds[3] = {}, cpu_seconds[3] = {};
+    for (auto _ : st) {
+        for (int k = 0; k < 3; ++k) {
+            params.return_model = models[k];
+            params.returns_block = blocks[k];
+            crt_rand_reset();
+            const auto t0 = std::chrono::steady_clock::now();
+            const std::clock_t c0 = std::clock();
+            if (run_sims() != 0 || !sims_last_run_fast()) st.SkipWithError("not the fast run");
+            cpu_seconds[k] += double(std::clock() - c0) / CLOCKS_PER_SEC;
+            seconds[k] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        }
+    }
+    sims_set_threads(0);
+    init_params();
+    plan_returns = ReturnsTable();
+    plan_returns_for.clear();
+    const char* names[3] = {"uniform", "bootstrap1", "bootstrap5"};
+    const double work = trials * YEARS * double(st.iterations());
+    for (int k = 0; k < 3; ++k) {
+        st.counters[std::string(names[k]) + "_trial_years/s"] = work / seconds[k];
+        if (cpu_seconds[k] > 0) st.counters[std::string(names[k]) + "_per_cpu_s"] = work / cpu_seconds[k];
+    }
+    st.counters["bootstrap_share"] = seconds[0] / seconds[1];
+    st.counters["bootstrap5_share"] = seconds[0] / seconds[2];
+}
+BENCHMARK(BM_ReturnModels)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The batch grid at its largest: 20 cells of 10^4 trials each.
 void BM_RunBatch20(benchmark::State& st) {

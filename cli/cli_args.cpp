@@ -172,11 +172,11 @@ std::string parse_args(const std::vector<std::string>& args, CliOptions& o) {
     add_value_option(*solve, "--mode", w.mode);
     solve->add_flag("--json", w.json);
     add_force(*solve, w);
-    const std::pair<CLI::App*, CliCommand> commands[] = {{run, CliCommand::run},
-                                                         {batch, CliCommand::batch},
-                                                         {new_plan, CliCommand::new_plan},
-                                                         {save, CliCommand::save},
-                                                         {solve, CliCommand::solve}};
+    CLI::App* returns = add_command(app, "returns", w);
+    returns->add_flag("--json", w.json);
+    const std::pair<CLI::App*, CliCommand> commands[] = {
+        {run, CliCommand::run},   {batch, CliCommand::batch}, {new_plan, CliCommand::new_plan},
+        {save, CliCommand::save}, {solve, CliCommand::solve}, {returns, CliCommand::returns}};
 
     // The first word names the command.
     const std::string& name = args[0];
@@ -231,9 +231,11 @@ std::string parse_args(const std::vector<std::string>& args, CliOptions& o) {
         return "the report options (--summary, --histogram-file, --detail, --histogram) need --save";
 
     const size_t wanted = o.command == CliCommand::save ? 2 : 1;
-    if (w.positionals.size() < wanted)
+    if (w.positionals.size() < wanted) {
+        if (o.command == CliCommand::returns) return "'returns' needs FILE";
         return o.command == CliCommand::save && w.positionals.size() == 1 ? "'save' needs PLAN and OUT"
                                                                           : "'" + name + "' needs PLAN";
+    }
     if (w.positionals.size() > wanted) return "unexpected argument '" + w.positionals[wanted] + "'";
     for (const std::string& p : w.positionals)
         if (p.empty()) return "an empty file name";
@@ -254,6 +256,7 @@ const char* usage_text() {
            "  kestrovanda-cli save PLAN OUT [--force]\n"
            "  kestrovanda-cli solve PLAN --for stash|spending|horizon [--target RATE] [--mode M] [--json]\n"
            "                      [--force]\n"
+           "  kestrovanda-cli returns FILE [--json]\n"
            "  kestrovanda-cli --help | --version\n";
 }
 
@@ -274,6 +277,10 @@ const char* help_text() {
            "                or the latest end age (up to 120). Prints one line per mode: the value, its\n"
            "                successes and rate, and the rate one step beyond (a stash $100 smaller, a\n"
            "                factor 0.001 larger, an end age a year later). Writes no file.\n"
+           "  returns FILE  Read FILE, a returns file (a header 'year,<name>,...' and a line per year\n"
+           "                of percents), and print its years and columns and, for each column, the\n"
+           "                arithmetic mean, the geometric mean, the standard deviation (of the\n"
+           "                sample) and the worst and the best year.\n"
            "\n"
            "Options:\n"
            "  --repeat N            run: the number of runs (default 1)\n"
@@ -288,7 +295,7 @@ const char* help_text() {
            "  --target RATE         solve: the success rate to reach in percent, whole or with one\n"
            "                        decimal (default 90)\n"
            "  --mode M              solve: only spending mode M (0, 1 or 2)\n"
-           "  --json                solve: print one JSON document instead of the lines\n"
+           "  --json                solve, returns: print one JSON document instead of the lines\n"
            "  --force               go on although PLAN holds values in error\n"
            "  --years FILE          run: write the figures of every simulated year of the (last) run to\n"
            "                        FILE as CSV: year,age,mode,above_zero,above_zero_percent,p5,p10,p25,\n"
@@ -304,9 +311,9 @@ const char* help_text() {
            "exit status 130: no report is written and Batch.txt stays as it was.\n"
            "\n"
            "Exit status: 0 done; 1 a result or parameter file cannot be written; 2 usage error, or PLAN\n"
-           "cannot be read or holds a malformed line, or 'new' would replace a file; 3 PLAN holds values\n"
-           "in error (without --force); 4 the simulation failed, or PLAN cannot be solved; 130 stopped by\n"
-           "Ctrl-C.\n"
+           "cannot be read or holds a malformed line, or 'new' would replace a file, or the FILE of\n"
+           "'returns' cannot be read or is malformed; 3 PLAN holds values in error (without --force);\n"
+           "4 the simulation failed, or PLAN cannot be solved; 130 stopped by Ctrl-C.\n"
            "\n";
 }
 

@@ -8,11 +8,11 @@
 
 #include "solve.h"
 
-enum class CliCommand { run, batch, new_plan, save, solve, help, version };
+enum class CliCommand { run, batch, new_plan, save, solve, returns, help, version };
 
 struct CliOptions {
     CliCommand command = CliCommand::help;
-    std::string plan;                       // PLAN as given
+    std::string plan;                       // PLAN as given; FILE of "returns"
     std::string out;                        // OUT of "save"
     uint32_t repeat = 1;                    // runs of "run", at least 1
     bool save_reports = false;              // --save

@@ -21,12 +21,14 @@
 #include "cli_args.h"
 #include "cli_json.h"
 #include "cli_lines.h"
+#include "cli_returns.h"
 #include "cli_years.h"
 #include "crt.h"
 #include "ini.h"
 #include "params.h"
 #include "progress.h"
 #include "reports.h"
+#include "returns_file.h"
 #include "solve.h"
 #include "yearly.h"
 
@@ -37,7 +39,7 @@ namespace {
 // Exit statuses other tools rely on.
 constexpr int EXIT_OK = 0;
 constexpr int EXIT_WRITE = 1;      // a result or parameter file cannot be written
-constexpr int EXIT_USAGE = 2;      // usage error, unreadable or malformed plan, "new" over a file
+constexpr int EXIT_USAGE = 2;      // usage error, unreadable or malformed plan or returns file, "new" over a file
 constexpr int EXIT_VALUES = 3;     // the plan holds values in error
 constexpr int EXIT_RUN = 4;        // the simulation failed
 constexpr int EXIT_STOPPED = 130;  // stopped by Ctrl-C (128 + SIGINT, as shells report it)
@@ -356,6 +358,19 @@ int command_save(const CliOptions& o) {
     return EXIT_OK;
 }
 
+// The years and columns of a returns file and each column's figures. The file
+// is named from the current folder, as any file given on the command line.
+int command_returns(const CliOptions& o) {
+    ReturnsTable table;
+    std::string error;
+    if (returns_read(o.plan, table, error) != 0) {
+        say_fixed(error.c_str());
+        return EXIT_USAGE;
+    }
+    std::fputs((o.json ? returns_json_text(table) : returns_lines(table)).c_str(), stdout);
+    return EXIT_OK;
+}
+
 int dispatch(const CliOptions& o) {
     switch (o.command) {
         case CliCommand::help:
@@ -375,6 +390,8 @@ int dispatch(const CliOptions& o) {
             return command_save(o);
         case CliCommand::solve:
             return command_solve(o);
+        case CliCommand::returns:
+            return command_returns(o);
     }
     return EXIT_USAGE;
 }

@@ -291,7 +291,7 @@ struct Lanes : VectorTypes<N> {
 
 // Trials first .. first + L::trials - 1, each starting at its generator state;
 // each year's estates go to `sink`.
-template <class L, class Sink>
+template <class L, class Sink, uint32_t Model = RETURN_UNIFORM>
 inline __attribute__((always_inline)) void vector_group(const Plan* plan, TrialOut to, uint32_t first,
                                                         const uint32_t start_state[L::trials], Sink& sink) {
     typedef typename L::vd vd;
@@ -302,10 +302,13 @@ inline __attribute__((always_inline)) void vector_group(const Plan* plan, TrialO
     const PlanYear* years = plan->years.data();
     const size_t nyears = plan->years.size();
     vu state[G];
+    vu at[G];  // the bootstrap's file year, per lane
     vf f0[G], f1[G], f2[G], cache[G], ror_sum[G];
+    const uint32_t file_years = plan->file_years;
 #pragma GCC unroll 8
     for (int g = 0; g < G; ++g) {
         for (int l = 0; l < N; ++l) state[g][l] = start_state[N * g + l];
+        at[g] = vu{};
         f0[g] = L::splat(plan->start[0]);
         f1[g] = L::splat(plan->start[1]);
         f2[g] = L::splat(plan->start[2]);
@@ -320,10 +323,27 @@ inline __attribute__((always_inline)) void vector_group(const Plan* plan, TrialO
         const float full = py.full, least = py.least, soc_f = py.soc_sec, full2 = py.full2;
 #pragma GCC unroll 8
         for (int g = 0; g < G; ++g) {
-            // The year's draw and its rate, as rate_of_return forms it.
-            state[g] = state[g] * 214013u + 2531011u;
-            const vi draw = vi((state[g] >> 16) & 0x7FFFu);
-            const vf rorp_f = L::narrow(top - 2.0 * (L::widen_int(draw) * range / 32767.0));
+            vf rorp_f;
+            if constexpr (Model == RETURN_UNIFORM) {
+                // The year's draw and its rate, as rate_of_return forms it.
+                state[g] = state[g] * 214013u + 2531011u;
+                const vi draw = vi((state[g] >> 16) & 0x7FFFu);
+                rorp_f = L::narrow(top - 2.0 * (L::widen_int(draw) * range / 32767.0));
+            } else if constexpr (Model == RETURN_BOOTSTRAP) {
+                // A block starts at file year (r * N) / 32768; the years after
+                // it follow on, from the file's last year to its first.
+                if (py.draw) {
+                    state[g] = state[g] * 214013u + 2531011u;
+                    at[g] = (((state[g] >> 16) & 0x7FFFu) * file_years) >> 15;
+                } else {
+                    at[g] = at[g] + 1u;
+                    at[g] = at[g] == file_years ? vu{} : at[g];
+                }
+                for (int l = 0; l < N; ++l) rorp_f[l] = py.rates[at[g][l]];
+            } else {
+                // History: trial t lives file year t + y, the lanes side by side.
+                std::memcpy(&rorp_f, py.rates + size_t(first) + size_t(N * g) + y, sizeof rorp_f);
+            }
             const vd rorp = L::widen(rorp_f);
             ror_sum[g] = ror_sum[g] + rorp_f;
 
@@ -398,12 +418,12 @@ inline __attribute__((always_inline)) void vector_group(const Plan* plan, TrialO
 // estates, which takes them in eight at a time.
 template <class Sink>
 using BaseLanes = std::conditional_t<Sink::active, Lanes<4, 2>, Lanes<4, 1>>;
-template <class Sink>
+template <class Sink, uint32_t Model = RETURN_UNIFORM>
 void run_base(const Plan* plan, TrialOut to, uint32_t first, const uint32_t* start_state, Sink& sink) {
-    vector_group<BaseLanes<Sink>>(plan, to, first, start_state, sink);
+    vector_group<BaseLanes<Sink>, Sink, Model>(plan, to, first, start_state, sink);
 }
-template <class Sink>
-constexpr VectorForm<Sink> BASE_FORM = {BaseLanes<Sink>::trials, run_base<Sink>};
+template <class Sink, uint32_t Model = RETURN_UNIFORM>
+constexpr VectorForm<Sink> BASE_FORM = {BaseLanes<Sink>::trials, run_base<Sink, Model>};
 
 #if defined(__x86_64__) && !defined(_WIN32)
 // The same code with the 256-bit instructions most machines have (eight
@@ -413,22 +433,22 @@ constexpr VectorForm<Sink> BASE_FORM = {BaseLanes<Sink>::trials, run_base<Sink>}
 // baseline: their threads' stacks are not aligned for wider vectors.
 #define KV_WIDE_VECTORS 1
 typedef Lanes<8, 1> Lanes256;
-template <class Sink>
+template <class Sink, uint32_t Model>
 __attribute__((target("avx2"))) void run_256(const Plan* plan, TrialOut to, uint32_t first, const uint32_t* start_state,
                                              Sink& sink) {
-    vector_group<Lanes256>(plan, to, first, start_state, sink);
+    vector_group<Lanes256, Sink, Model>(plan, to, first, start_state, sink);
 }
 typedef Lanes<8, 2> Lanes512;
-template <class Sink>
+template <class Sink, uint32_t Model>
 __attribute__((target("avx512f,avx512dq,avx512vl"))) void run_512(const Plan* plan, TrialOut to, uint32_t first,
                                                                   const uint32_t* start_state, Sink& sink) {
-    vector_group<Lanes512>(plan, to, first, start_state, sink);
+    vector_group<Lanes512, Sink, Model>(plan, to, first, start_state, sink);
 }
 static_assert(MAX_GROUP % Lanes256::trials == 0 && MAX_GROUP % Lanes512::trials == 0);
 #endif
 #else
 // No vectors: the plain form, eight trials at a time.
-template <class Sink>
+template <class Sink, uint32_t Model = RETURN_UNIFORM>
 constexpr VectorForm<Sink> BASE_FORM = {8, run_group<8, Sink>};
 #endif
 static_assert(MAX_GROUP % BASE_FORM<NoYears>.trials == 0);
@@ -452,14 +472,27 @@ int vector_width() {
 }
 
 // The form that plays trials in vectors of `width` bits, one vector_width gave.
-template <class Sink>
-VectorForm<Sink> vector_form(int width) {
+template <class Sink, uint32_t Model>
+VectorForm<Sink> vector_form_of(int width) {
 #if defined(KV_WIDE_VECTORS)
-    if (width == 512) return {Lanes512::trials, run_512<Sink>};
-    if (width == 256) return {Lanes256::trials, run_256<Sink>};
+    if (width == 512) return {Lanes512::trials, run_512<Sink, Model>};
+    if (width == 256) return {Lanes256::trials, run_256<Sink, Model>};
 #endif
     (void)width;
-    return BASE_FORM<Sink>;
+    return BASE_FORM<Sink, Model>;
+}
+
+// The same for a plan's model of the year's rate.
+template <class Sink>
+VectorForm<Sink> vector_form(int width, uint32_t model) {
+    switch (model) {
+        case RETURN_BOOTSTRAP:
+            return vector_form_of<Sink, RETURN_BOOTSTRAP>(width);
+        case RETURN_HISTORY:
+            return vector_form_of<Sink, RETURN_HISTORY>(width);
+        default:
+            return vector_form_of<Sink, RETURN_UNIFORM>(width);
+    }
 }
 
 // One run of the fast way: the plan, where its trials go, and how far it has got.
@@ -491,9 +524,7 @@ void run_trials(Job* job, Share* share, Sink& sink) {
     // x -> ja * x + jc, read off from where it takes 0 and 1.
     const uint64_t per_trial = plan->draws;
     const uint32_t jc = crt_rand_jump(0, per_trial), ja = crt_rand_jump(1, per_trial) - jc;
-    // The files' models play in the plain form, lane by lane.
-    const VectorForm<Sink> form =
-        plan->model == RETURN_UNIFORM ? vector_form<Sink>(job->width) : VectorForm<Sink>{8, run_group<8, Sink>};
+    const VectorForm<Sink> form = vector_form<Sink>(job->width, plan->model);
     uint32_t state = share->state;
     uint32_t t = share->first;
     const uint32_t last = share->last;

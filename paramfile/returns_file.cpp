@@ -29,14 +29,15 @@ int read_bytes(const std::string& path, std::string& bytes, std::string& error) 
         error = error_prefix(path) + ": " + (why ? std::strerror(why) : "the file cannot be opened");
         return 1;
     }
-    // One byte more than the limit tells a file at the limit from a larger one.
-    bytes.assign(size_t(kReturnsMaxBytes) + 1, '\0');
-    size_t got = 0;
-    while (got < bytes.size()) {
+    // Read in pieces, stopping one byte past the limit: that byte tells a file
+    // at the limit from a larger one.
+    bytes.clear();
+    char piece[65536];
+    while (bytes.size() <= size_t(kReturnsMaxBytes)) {
         errno = 0;
-        const size_t n = std::fread(&bytes[got], 1, bytes.size() - got, f);
-        got += n;
-        if (n == 0) break;
+        const size_t n = std::fread(piece, 1, sizeof piece, f);
+        bytes.append(piece, n);
+        if (n < sizeof piece) break;
     }
     const bool failed = std::ferror(f) != 0;
     const int why = errno;
@@ -45,11 +46,10 @@ int read_bytes(const std::string& path, std::string& bytes, std::string& error) 
         error = error_prefix(path) + ": " + (why ? std::strerror(why) : "the file cannot be read");
         return 1;
     }
-    if (got > size_t(kReturnsMaxBytes)) {
+    if (bytes.size() > size_t(kReturnsMaxBytes)) {
         error = error_prefix(path) + ": the file is larger than 1 MiB (1048576 bytes)";
         return 1;
     }
-    bytes.resize(got);
     return 0;
 }
 

@@ -7,7 +7,10 @@
 # OUTPUT-data-input.png, OUTPUT-batch-variations.png); last, runs the batch and
 # saves the grid (OUTPUT-batch-grid.png). While the single run is current it
 # also saves the three views of the charts window (OUTPUT-charts-estate.png,
-# OUTPUT-charts-money-left.png, OUTPUT-charts-end-estates.png).
+# OUTPUT-charts-money-left.png, OUTPUT-charts-end-estates.png). Last, it
+# writes the plan's printed report with `kestrovanda --report` (no window;
+# OUTPUT-report.pdf, on the paper of the locale) and renders each of its pages
+# to PNG with pdftoppm (OUTPUT-report-1.png, OUTPUT-report-2.png, ...).
 # Usage: scripts/screenshot.sh [OUTPUT.png] [PLAN.ini]
 #   (defaults: build/screenshot.png and examples/couple-62.ini)
 set -euo pipefail
@@ -85,4 +88,11 @@ timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -wr" bash -c '
   eval "$(xdotool getwindowgeometry --shell "$main")"
   import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "${KV_OUT%.png}-batch-grid.png"
 '
+
+# The printed report of the same plan, its pages as pictures.
+./kestrovanda --report "$plan" "${out%.png}-report.pdf"
+rm -f "${out%.png}"-report-*.png
+pdftoppm -r 90 -png "${out%.png}-report.pdf" "${out%.png}-report"
+
 echo "Saved $out and ${out%.png}-{tooltip,save-results,data-input,batch-variations,batch-grid,charts-estate,charts-money-left,charts-end-estates}.png"
+echo "Saved ${out%.png}-report.pdf and its pages ${out%.png}-report-*.png"

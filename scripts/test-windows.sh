@@ -78,8 +78,8 @@ compare() {
     shift
     local lin="$cmp_dir/$name/linux" win="$cmp_dir/$name/windows"
     mkdir -p "$lin" "$win"
-    cp "$cmp_dir/plans/"*.ini "$lin/"
-    cp "$cmp_dir/plans/"*.ini "$win/"
+    cp "$cmp_dir/plans/"* "$lin/"
+    cp "$cmp_dir/plans/"* "$win/"
     local lin_rc=0 win_rc=0
     (cd "$lin" && "$lincli" "$@" >stdout.txt 2>stderr.txt) || lin_rc=$?
     (cd "$win" && wine "$wincli" "$@" >stdout.txt 2>stderr.txt) || win_rc=$?
@@ -117,7 +117,7 @@ compare() {
 reading='s/^Reading parameter file ".*"\.\.\.$/Reading parameter file/'
 
 mkdir -p "$cmp_dir/plans"
-cp examples/*.ini "$cmp_dir/plans/"
+cp examples/*.ini data/us-returns.csv "$cmp_dir/plans/"
 # A short plan with the run log and mode 1's debug lines on.
 sed -e 's/^num_sims .*/num_sims                = 6/' -e 's/^logs .*/logs                    = Y/' \
     -e 's/^debug .*/debug                   = Y/' examples/lean-60.ini >"$cmp_dir/plans/logged.ini"
@@ -131,6 +131,8 @@ compare batch-widow-70 batch widow-70.ini
 compare run-log run logged.ini --repeat 2 --save
 compare new-plan new fresh.ini
 compare save-plan save couple-62.ini tidy.ini
+# The returns file's figures are printed with two decimals: the same on both.
+compare returns-us returns us-returns.csv
 
 if [ "$failures" -ne 0 ]; then
     say "FAILED: $failures comparisons differ between Linux and Windows"

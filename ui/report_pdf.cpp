@@ -252,6 +252,12 @@ private:
 
 QString amount(double v) { return chart_amount(v); }
 
+// Whether `path` names the existing file `plan` (through any links).
+bool is_the_plan(const QString& path, const QString& plan) {
+    const QFileInfo a(path), b(plan);
+    return !plan.isEmpty() && a.exists() && b.exists() && a.canonicalFilePath() == b.canonicalFilePath();
+}
+
 QString whole(uint32_t n) { return english().toString(uint(n)); }
 
 QColor rate_colour(unsigned rate) { return QColor::fromRgb(rate > 79 ? RGB_GREEN : RGB_RED); }
@@ -293,7 +299,9 @@ void first_page(Sheet& s, const RunFacts& f, const QString& plan, const QDate& d
                 "90 %; the line is the median. The three modes share one scale.",
                 9, false, Quiet) +
          6;
-    const double gap = 6, w = (s.width() - 2 * gap) / 3, h = qMin(330.0, s.bottom() - y);
+    // Laid out as wide as the charts window shows them side by side, so that
+    // every label and legend shows whole.
+    const double gap = 6, w = (s.width() - 2 * gap) / 3, h = s.bottom() - y - 8;
     for (int m = 0; m < 3; ++m) s.chart(charts.estateChart(m), m * (w + gap), y, w, h, QSizeF(300, 300 * h / w));
 }
 
@@ -450,6 +458,14 @@ void report_export(QWidget* owner) {
     const QString proposed = plan.isEmpty() ? base : QFileInfo(plan).dir().filePath(base);
     const QString path = choose_save_file(owner, proposed, "PDF documents (*.pdf)");
     if (path.isEmpty()) return;
+    // A report never takes the place of the plan it tells about.
+    if (is_the_plan(path, plan)) {
+        msg_box(owner,
+                QString("The report would replace the plan \"%1\" itself.\nChoose another name for the report.")
+                    .arg(QDir::toNativeSeparators(path)),
+                MainWinName);
+        return;
+    }
     const QString why = report_write_pdf(path, report_page_size(QLocale()), report_plan_name(), QDate::currentDate());
     if (!why.isEmpty())
         msg_box(owner, QString("The report could not be saved to \"%1\".\n%2").arg(QDir::toNativeSeparators(path), why),
@@ -486,6 +502,8 @@ int report_main(const QStringList& args) {
     if (args.size() != 4 || args[1] != "--report") return fail(2, "usage: kestrovanda --report PLAN.ini OUT.pdf");
     const QString plan = args[2], out = args[3];
     if (QFileInfo(plan).isDir()) return fail(2, QString("cannot read the plan \"%1\": it is a folder").arg(plan));
+    if (is_the_plan(out, plan))
+        return fail(2, QString("the report \"%1\" would replace the plan itself").arg(QDir::toNativeSeparators(out)));
 
     init_params();
     errno = 0;

@@ -67,7 +67,7 @@ TEST_F(CliKeys, FlaggedKeysNameWhatTheReaderFlagged) {
         cases.push_back({perror_key(k), flag ? "maybe" : "4x"});
     }
     for (int k = 1; k < NBERROR; ++k) cases.push_back({berror_key(k), k <= 6 ? "4x" : "maybe"});
-    ASSERT_EQ(cases.size(), 40u);
+    ASSERT_EQ(cases.size(), 47u);
     const fs::path file = dir_ / "flagged.ini";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

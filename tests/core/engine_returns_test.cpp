@@ -13,6 +13,7 @@
 #include "crt.h"
 #include "engine_test_support.h"
 #include "params.h"
+#include "progress.h"
 #include "returns_plan.h"
 #include "solve.h"
 #include "test_support.h"
@@ -350,6 +351,43 @@ TEST_F(ReturnsModels, SolvesCountPeriods) {
     ASSERT_TRUE(r.mode[0].reached);
     EXPECT_EQ(r.mode[0].value, 64);
     EXPECT_EQ(r.mode[0].trials, 1u);
+}
+
+// Asks for a stop at the first report past the middle.
+void stop_halfway(double fraction, void* asked) {
+    if (fraction >= 0.5 && !*static_cast<bool*>(asked)) {
+        *static_cast<bool*>(asked) = true;
+        sims_request_stop();
+    }
+}
+
+// A bootstrap run stopped half way leaves everything as it was (the
+// generator too), and the run afterwards is the one that was stopped.
+TEST_F(ReturnsModels, CancelledRunLeavesEverythingAsItWas) {
+    for (unsigned threads : {0u, 1u, 3u}) {
+        SCOPED_TRACE(threads);
+        prepare(CASES[3]);
+        params.num_sims = 200000;
+        sims_set_threads(threads);
+        crt_rand_set_state(4321);
+        ASSERT_EQ(run_sims(), 0);
+        const EngineState done = engine_state();
+        crt_rand_set_state(4321);
+        ASSERT_EQ(run_sims_reference(), 0);
+        EXPECT_TRUE(same_bits(kept_results(), std::vector<SimResult>(done.results_copy)));
+
+        crt_rand_set_state(4321);
+        const EngineState before = engine_state();
+        bool asked = false;
+        sims_set_progress(stop_halfway, &asked);
+        EXPECT_EQ(run_sims(), 2);
+        sims_set_progress(nullptr, nullptr);
+        sims_clear_stop();
+        EXPECT_TRUE(asked);
+        expect_state_is(before);
+        ASSERT_EQ(run_sims(), 0);
+        expect_state_is(done);
+    }
 }
 
 // A uniform plan takes the band's draws, whatever returns file it names.

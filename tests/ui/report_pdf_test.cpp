@@ -348,6 +348,24 @@ private slots:
         QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
     }
 
+    // The chooser may name the plan's own file: the report refuses to take
+    // its place, and the plan stays as it was.
+    void export_never_replaces_the_plan() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString plan = folder.filePath("plan.ini");
+        QVERIFY(QFile::copy(example("couple-62.ini"), plan));
+        const QByteArray before = read_bytes(plan);
+        QVERIFY(run_plan(plan));
+        MainWindow w;
+        chooser_queue_path(plan);
+        w.command(CMD_REPORT);
+        QCOMPARE(shown_texts(), QStringList{QString("The report would replace the plan \"%1\" itself.\n"
+                                                    "Choose another name for the report.")
+                                                .arg(QDir::toNativeSeparators(plan))});
+        QCOMPARE(read_bytes(plan), before);
+    }
+
     // kestrovanda --report PLAN OUT: no window, no display needed; the exit
     // status and the message say what went wrong.
     void command_line_report_data() {
@@ -370,6 +388,9 @@ private slots:
         QTest::newRow("values in error") << QStringList{"--report", "bad-values.ini", out} << 3
                                          << "kestrovanda: the plan \"bad-values.ini\" holds values in error; correct "
                                             "them in the program first\n";
+        QTest::newRow("over the plan itself")
+            << QStringList{"--report", "logged.ini", "./logged.ini"} << 2
+            << "kestrovanda: the report \"./logged.ini\" would replace the plan itself\n";
         QTest::newRow("run log in the way") << QStringList{"--report", "logged.ini", out} << 4 << "Simulation Errors!";
         QTest::newRow("cannot write") << QStringList{"--report", example("couple-62.ini"), "missing/out.pdf"} << 1
                                       << QString("kestrovanda: cannot write the report \"missing/out.pdf\": %1\n")
@@ -387,7 +408,8 @@ private slots:
         };
         QVERIFY(write("malformed.ini", "[Zelvaron]\nthis is no key and value\n"));
         QVERIFY(write("bad-values.ini", "[Zelvaron]\nnum_sims = many\n"));
-        QVERIFY(write("logged.ini", "[Zelvaron]\nnum_sims = 5\nlogs = Y\n"));
+        const QByteArray logged = "[Zelvaron]\nnum_sims = 5\nlogs = Y\n";
+        QVERIFY(write("logged.ini", logged));
         // The run log cannot be created where a folder bears its name.
         QVERIFY(QDir(work.path()).mkdir("Debug.txt"));
         const QByteArray earlier = "the earlier file\n";
@@ -417,6 +439,7 @@ private slots:
         } else {
             QVERIFY2(err.contains(message), qPrintable(err));
             QCOMPARE(read_bytes(pdf), earlier);
+            QCOMPARE(read_bytes(work.filePath("logged.ini")), logged);
         }
     }
 };

@@ -433,8 +433,12 @@ void ChartsWindow::buildPeriods() {
     }
     QStringList text;
     for (int m = 0; m < 3; ++m) {
-        const std::vector<uint32_t> by_end = periods_by_end(e, m);
-        const uint32_t worst = by_end.front(), best = by_end.back();
+        // The earlier period on a tie.
+        uint32_t worst = 0, best = 0;
+        for (uint32_t t = 1; t < e.trials; ++t) {
+            if (e.at(t, last, m) < e.at(worst, last, m)) worst = t;
+            if (e.at(t, last, m) > e.at(best, last, m)) best = t;
+        }
         text << QString("Mode %1: worst start %2, end estate %3; best start %4, end estate %5")
                     .arg(m)
                     .arg(figures.first_year + int(worst))

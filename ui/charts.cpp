@@ -40,11 +40,8 @@
 #include "gooey.h"
 #include "msgbox.h"
 #include "params.h"
-<<<<<<< HEAD
 #include "returns_plan.h"
-=======
 #include "settings.h"
->>>>>>> main
 #include "util.h"
 
 namespace {

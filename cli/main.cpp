@@ -29,6 +29,7 @@
 #include "progress.h"
 #include "reports.h"
 #include "returns_file.h"
+#include "returns_plan.h"
 #include "solve.h"
 #include "yearly.h"
 
@@ -359,11 +360,13 @@ int command_save(const CliOptions& o) {
 }
 
 // The years and columns of a returns file and each column's figures. The file
-// is named from the current folder, as any file given on the command line.
+// is named from the current folder, as any file given on the command line; a
+// bare name that is not there is looked for in the program's data folders, as
+// a plan's returns_file is, so "returns us-returns.csv" works anywhere.
 int command_returns(const CliOptions& o) {
     ReturnsTable table;
     std::string error;
-    if (returns_read(o.plan, table, error) != 0) {
+    if (returns_read(returns_resolve(o.plan, ""), table, error) != 0) {
         say_fixed(error.c_str());
         return EXIT_USAGE;
     }

@@ -790,6 +790,7 @@ bool fast_replay_years(uint32_t n, uint32_t first_state, YearCollector& collecto
             return true;
         }
         collector.end_replay();
+        progress_report(collector.replay_progress());
     }
     return true;
 }

@@ -85,6 +85,11 @@ int init_params();
 // and of the batch settings alike (numbers bit for bit, texts up to their end).
 bool same_plan(const SimParams& a, const BatchParams& a_batch, const SimParams& b, const BatchParams& b_batch);
 
+// The parameter file's key of Perror flag k (1..35) and of Berror flag k
+// (1..10); nullptr for any other k.
+const char* param_key_of_flag(int k);
+const char* batch_key_of_flag(int k);
+
 // Section of the parameter file that holds every key.
 constexpr const char* PARAM_SECTION = "Zelvaron";
 

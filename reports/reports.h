@@ -85,16 +85,30 @@ void folder_of(const char* srcfile, char* folder);
 // directory. `results` must hold the current run of params.num_sims trials.
 // The two files go in together: each is written whole beside the file it
 // replaces and both are put in place only once both are complete, so when
-// either fails neither earlier file changes.
+// either fails neither earlier file changes; should the histogram's rename
+// fail after the summary's, the earlier summary is put back
+// (safe_place_both).
 // Returns 0 on success; 1 when the reports are refused and nothing is written:
 // no current results of num_sims trials are in memory, a report name leads out
-// of the plan's folder (report_name_check), a full path would exceed 259
+// of the plan's folder (report_name_check), or a symbolic link on its way (a
+// sub-folder, or the report file itself) leads out of the plan's real folder
+// (POSIX systems), a full path would exceed 259
 // characters, the histogram would overwrite the summary, or a report would
 // replace the parameter file itself (a clear message through crt_error); 2
 // when a file cannot be created or written ("report file error:" through
 // crt_perror; save_results_file() names it). The message is also kept by
 // crt_last_error().
 int save_results(const char* srcfile);
+
+// save_results after a batch run: the same reports (of the last cell's
+// trials, below the source information of the plan), and beside them the grid
+// of success rates, "<SummaryFile without its extension> grid.csv": a line
+// "cell,label,mode0,mode1,mode2", then one line per cell in the order of
+// batch_results, numbered from 1, the label in double quotes
+// (1,"Retire in 2025, Age 63, CPI  2.00%, -SSI",84,100,79). Written whole
+// or not at all together with the reports; same results, and also 1 when the
+// grid's name would be that of another report or of the parameter file.
+int save_batch_results(const char* srcfile);
 
 // The full path of the file that the last save_results returning 2 could not
 // create or write; "" after any other result.

@@ -2,8 +2,11 @@
 // the parameter file: the summary report and, when asked for, the histogram
 // file for a spreadsheet.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "Simulation.h"
 #include "crt.h"
 #include "params.h"
 #include "reports.h"
@@ -70,6 +73,47 @@ void path_too_long(const char* name) {
     crt_error(text);
 }
 
+#ifndef _WIN32
+// The folder `path` lies in once every symbolic link is followed, the folder's
+// own links as well as a link at `path` itself; "" when it cannot be found.
+std::string real_folder(const char* path) {
+    std::string target;
+    if (!safe_final_path(path, &target)) return std::string();
+    const size_t sep = target.rfind('/');
+    const std::string folder = sep == std::string::npos ? "." : sep == 0 ? "/" : target.substr(0, sep);
+    char* real = realpath(folder.c_str(), nullptr);
+    if (real == nullptr) return std::string();
+    std::string out = real;
+    std::free(real);
+    return out;
+}
+#endif
+
+// 0 when the report `path` stays in the real folder of the plan, `plan_folder`
+// ("" for none: the check is not made); 1, with a message naming `key` and
+// `name`, when a symbolic link on the way (a sub-folder, or the report file
+// itself) leads out of it. A folder that cannot be found passes: opening the
+// report then says why. Windows paths are taken as named.
+int report_folder_check(const std::string& plan_folder, const char* key, const char* name, const char* path) {
+#ifndef _WIN32
+    if (plan_folder.empty()) return 0;
+    const std::string folder = real_folder(path);
+    if (folder.empty() || folder == plan_folder) return 0;
+    const std::string inside = plan_folder == "/" ? plan_folder : plan_folder + "/";
+    if (folder.compare(0, inside.size(), inside) == 0) return 0;
+    char text[700];
+    std::snprintf(text, sizeof text,
+                  "report file error:: %s \"%.259s\" leads outside the plan's folder through a symbolic link; give "
+                  "a file name in that folder (or in one of its sub-folders)",
+                  key, name);
+    crt_error(text);
+    return 1;
+#else
+    (void)plan_folder, (void)key, (void)name, (void)path;
+    return 0;
+#endif
+}
+
 // A name separator wherever the plan was written: '/' and '\\' both.
 bool is_any_sep(char c) { return c == '/' || c == '\\'; }
 
@@ -114,7 +158,41 @@ void folder_of(const char* srcfile, char* folder) {
 // ends to name beside the reason.
 static char failed_file[PATH_BUF];
 
-int save_results(const char* srcfile) {
+namespace {
+
+// "<name without its extension> grid.csv", beside the summary report: the
+// extension is what follows the last dot of the name's last component.
+void grid_name_of(const char* summary, char* out) {
+    const char* base = summary;
+    for (const char* p = summary; *p; ++p)
+        if (is_any_sep(*p)) base = p + 1;
+    const char* dot = std::strrchr(base, '.');
+    const size_t keep = dot && dot != base ? size_t(dot - summary) : std::strlen(summary);
+    std::snprintf(out, PATH_BUF, "%.*s grid.csv", int(keep), summary);
+}
+
+// The batch grid: one line per cell in the order the batch filled them.
+void write_grid(FILE* out) {
+    std::fprintf(out, "cell,label,mode0,mode1,mode2\n");
+    const int cells = 5 * nbatchc * nbatchs;
+    for (int i = 0; i < cells && i < NBATCH; ++i) {
+        const BatchCell& c = batch_results[i];
+        std::fprintf(out, "%d,\"%.*s\",%d,%d,%d\n", i + 1, int(strnlen(c.label, sizeof c.label)), c.label,
+                     int(c.success_rate[0]), int(c.success_rate[1]), int(c.success_rate[2]));
+    }
+}
+
+int save_reports(const char* srcfile, bool with_grid);
+
+}  // namespace
+
+int save_results(const char* srcfile) { return save_reports(srcfile, false); }
+
+int save_batch_results(const char* srcfile) { return save_reports(srcfile, true); }
+
+namespace {
+
+int save_reports(const char* srcfile, bool with_grid) {
     failed_file[0] = '\0';
     // The writers read params.num_sims elements of `results`: only the results
     // of a run of exactly that size may be saved.
@@ -156,6 +234,23 @@ int save_results(const char* srcfile) {
         return 1;
     }
 
+    // Nor may a sub-folder that is a symbolic link (or a report file that is
+    // one) lead the reports out of the plan's real folder.
+    std::string plan_folder;
+#ifndef _WIN32
+    {
+        char* real = realpath(in_current_dir ? "." : folder[0] == '\0' ? "/" : folder, nullptr);
+        if (real != nullptr) {
+            plan_folder = real;
+            std::free(real);
+        }
+    }
+#endif
+    if (report_folder_check(plan_folder, "SummaryFile", params.SummaryFile, summary_path) != 0) return 1;
+    if (params.histogram &&
+        report_folder_check(plan_folder, "HistogramFile", params.HistogramFile, histogram_path) != 0)
+        return 1;
+
     // A report named like the parameter file would replace the plan itself.
     const bool have_plan = srcfile[0] != '\0';
     if (have_plan && same_path(summary_path, srcfile)) {
@@ -167,18 +262,38 @@ int save_results(const char* srcfile) {
         return 1;
     }
 
-    // Both files are written whole beside the ones they replace, and put in
-    // place only once both are complete.
-    SafeFile summary, csv;
+    char grid_name[PATH_BUF], grid_path[PATH_BUF];
+    if (with_grid) {
+        grid_name_of(params.SummaryFile, grid_name);
+        if (!build_path(grid_path, folder, in_current_dir, grid_name)) {
+            path_too_long(grid_name);
+            return 1;
+        }
+        if (same_path(grid_path, summary_path) || (params.histogram && same_path(grid_path, histogram_path))) {
+            crt_error("report file error:: the grid file would have the name of another report");
+            return 1;
+        }
+        if (have_plan && same_path(grid_path, srcfile)) {
+            crt_error("report file error:: the grid file would replace the parameter file");
+            return 1;
+        }
+    }
+
+    // The files are written whole beside the ones they replace, and put in
+    // place only once all are complete.
+    SafeFile summary, csv, grid;
     auto fail = [&](const char* path) {
         crt_perror("report file error:");
         safe_discard(&summary);
         safe_discard(&csv);
+        safe_discard(&grid);
         std::snprintf(failed_file, sizeof failed_file, "%s", path);
         return 2;
     };
     if (safe_open(&summary, summary_path) != 0) return fail(summary_path);
     if (params.histogram && safe_open(&csv, histogram_path) != 0) return fail(histogram_path);
+    if (with_grid && safe_open(&grid, grid_path) != 0) return fail(grid_path);
+    if (with_grid) write_grid(grid.stream);
 
     FILE* stream = summary.stream;
     write_params(stream);
@@ -189,12 +304,21 @@ int save_results(const char* srcfile) {
     // A write that failed (a full disk, say) must not pass for a saved report.
     if (safe_finish(&summary) != 0) return fail(summary_path);
     if (params.histogram && safe_finish(&csv) != 0) return fail(histogram_path);
-    if (safe_place(&summary) != 0) return fail(summary_path);
-    // Only a rename refused between the two (the histogram in another folder
-    // that became unwritable meanwhile, say) could leave the new summary with
-    // the old histogram file.
-    if (params.histogram && safe_place(&csv) != 0) return fail(histogram_path);
+    if (with_grid && safe_finish(&grid) != 0) return fail(grid_path);
+    if (!params.histogram) {
+        if (safe_place(&summary) != 0) return fail(summary_path);
+    } else {
+        // A rename refused between the two (the histogram in a sub-folder that
+        // became unwritable meanwhile, say) puts the earlier summary back.
+        const int placed = safe_place_both(&summary, &csv);
+        if (placed != 0) return fail(placed == 1 ? summary_path : histogram_path);
+    }
+    // Only a rename refused after them could leave the new reports with an
+    // old grid file.
+    if (with_grid && safe_place(&grid) != 0) return fail(grid_path);
     return 0;
 }
+
+}  // namespace
 
 const char* save_results_file() { return failed_file; }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # install-deps.sh: installs the Debian packages the build needs, when missing.
-# Usage: scripts/install-deps.sh [core] [ui] [screen] [fuzz] [windows]
+# Usage: scripts/install-deps.sh [core] [ui] [screen] [fuzz] [windows] [package]
 # (no argument: core and ui). Runs apt-get as root, or through sudo.
 set -euo pipefail
 
@@ -15,6 +15,7 @@ for g in "${groups[@]}"; do
     screen)  pkgs+=(xvfb xdotool imagemagick) ;;
     fuzz)    pkgs+=(clang libclang-rt-14-dev) ;;
     windows) pkgs+=(g++-mingw-w64-x86-64 wine64 wine googletest) ;;
+    package) pkgs+=(dpkg-dev lintian desktop-file-utils appstream shared-mime-info) ;;
     *) echo "install-deps.sh: unknown group '$g'" >&2; exit 2 ;;
   esac
 done

@@ -10,7 +10,9 @@ jobs=$(nproc 2>/dev/null || echo 2)
 scripts/install-deps.sh core ui
 
 echo "== build and test"
-cmake -S . -B build -G Ninja -DKV_BENCH=ON >/dev/null
+# Configured for /usr, where the Debian package installs, so that the package
+# check (scripts/test-package.sh) reuses this tree as it is.
+cmake -S . -B build -G Ninja -DKV_BENCH=ON -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build build -j "$jobs"
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
 
@@ -19,7 +21,8 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs")
 
-# Further checks (fuzzing, the Windows build): each script says what it runs or skips.
+# Further checks (fuzzing, the Debian package, the Windows build): each script
+# says what it runs or skips.
 for step in scripts/test-*.sh; do
   [ -x "$step" ] || continue
   echo "== $step"

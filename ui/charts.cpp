@@ -40,6 +40,7 @@
 #include "gooey.h"
 #include "msgbox.h"
 #include "params.h"
+#include "settings.h"
 #include "util.h"
 
 namespace {
@@ -204,10 +205,17 @@ QString chart_amount(double amount) {
     return QString::fromLatin1(buf);
 }
 
+void ChartsWindow::hideEvent(QHideEvent* event) {
+    settings_set_charts_size(size());
+    QWidget::hideEvent(event);
+}
+
 ChartsWindow::ChartsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowTitle("Kestrovanda Charts");
     setObjectName("charts");
-    resize(1000, 620);
+    // The size it had when last closed, when that was kept.
+    const QSize kept = settings_charts_size();
+    resize(kept.isValid() && !kept.isEmpty() ? kept : QSize(1000, 620));
 
     stack_ = new QStackedWidget(this);
     auto* note = new QLabel(NoRun);

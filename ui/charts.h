@@ -84,6 +84,10 @@ public:
     // the third); in the estate view the figures of `mode`, or of all three.
     QString tipAt(int view, double x, int mode = AllModes) const;
 
+protected:
+    // Keeps the window's size for the next time it opens.
+    void hideEvent(QHideEvent* event) override;
+
 public slots:
     void savePngChosen();
     void saveSvgChosen();

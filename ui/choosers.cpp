@@ -15,6 +15,7 @@
 #include "ini.h"
 #include "msgbox.h"
 #include "params.h"
+#include "settings.h"
 
 namespace {
 
@@ -56,7 +57,10 @@ QString choose_file(QWidget* owner, bool save, const QString& proposed) {
         queued.pop_front();
         return path;
     }
-    Chooser dialog(owner, QString(), QString(), filter);
+    // With no name to propose, the chooser starts in the folder it showed last.
+    QString folder;
+    if (proposed.isEmpty() && QFileInfo(settings_last_folder()).isDir()) folder = settings_last_folder();
+    Chooser dialog(owner, QString(), folder, filter);
     if (save) {
         // A name that does not exist yet is fine; replacing is asked by
         // SaveAsDialog itself, and the name is used as typed.
@@ -69,7 +73,9 @@ QString choose_file(QWidget* owner, bool save, const QString& proposed) {
         dialog.setFileMode(QFileDialog::ExistingFile);
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-    return dialog.selectedFiles().first();
+    const QString chosen = dialog.selectedFiles().first();
+    settings_set_last_folder(QFileInfo(chosen).absolutePath());
+    return chosen;
 }
 
 // The path as the file functions take it, at most 259 bytes; false (after
@@ -92,8 +98,15 @@ void set_target(char* target, const QByteArray& bytes) {
 
 void OpenDialog(QWidget* owner, char* target) {
     const QString path = choose_file(owner, false, QString());
+    if (!path.isEmpty()) open_plan_file(owner, path, target);
+}
+
+bool open_plan_file(QWidget* owner, const QString& given, char* target) {
+    // The current file is a full path: a name given relative to the current
+    // folder is made absolute (a chooser's path already is, and stays as it is).
+    const QString path = QFileInfo(given).isAbsolute() ? given : QDir::cleanPath(QFileInfo(given).absoluteFilePath());
     QByteArray bytes;
-    if (path.isEmpty() || !path_bytes(owner, path, bytes)) return;
+    if (!path_bytes(owner, path, bytes)) return false;
 
     const unsigned char code = read_params(bytes.constData(), 0);
     if (code == 1) {
@@ -104,7 +117,7 @@ void OpenDialog(QWidget* owner, char* target) {
             QString("Cannot open the parameter file \"%1\": %2.\nThe parameters and the current file are unchanged.")
                 .arg(path, why),
             MainWinName);
-        return;
+        return false;
     }
     if (code == 2) {
         msg_box(owner,
@@ -113,13 +126,15 @@ void OpenDialog(QWidget* owner, char* target) {
                     .arg(path)
                     .arg(INI_ErrorLine()),
                 MainWinName);
-        return;
+        return false;
     }
     set_target(target, bytes);
     plan_changed = false;
+    recent_plans_add(path);
     if (Perror[0])
         msg_box(owner, "Errors data file.  Please check source data. Parameters in error are highlighted in red.",
                 MainWinName);
+    return true;
 }
 
 bool SaveAsDialog(QWidget* owner, char* target) {
@@ -146,6 +161,7 @@ bool save_source_file(QWidget* owner, const char* path) {
     crt_clear_error();
     if (save_params(path) == 0) {
         plan_changed = false;
+        recent_plans_add(QFile::decodeName(path));
         return true;
     }
     QString text = QString("The parameters could not be saved to \"%1\".").arg(QFile::decodeName(path));

@@ -24,6 +24,12 @@ constexpr const char* OpenChooserFilter = "Data Files (*.ini);;All Files (*)";
 // line). Cancel changes nothing.
 void OpenDialog(QWidget* owner, char* target);
 
+// What OpenDialog does once a file is chosen, for a plan named otherwise (on
+// the command line, dropped on the window, from the recent plans): reads
+// `path` (made absolute) with the same messages. Returns true when the file
+// was read and became the current file; it is then the first recent plan.
+bool open_plan_file(QWidget* owner, const QString& path, char* target);
+
 // Lets the user pick a file name in an existing folder, proposing `target`
 // (the current file), and writes the parameters to it; once written, the name
 // becomes the current file, used as typed (no extension is added). Replacing
@@ -34,7 +40,8 @@ bool SaveAsDialog(QWidget* owner, char* target);
 
 // Writes the parameters to `path`; a failure is shown in a message box with
 // the system's description of the error (the file at `path` is then left as
-// it was). Returns true when written; the plan then counts as saved.
+// it was). Returns true when written; the plan then counts as saved and the
+// file is the first recent plan.
 bool save_source_file(QWidget* owner, const char* path);
 
 // What a chooser was asked to show.

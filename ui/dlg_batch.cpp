@@ -17,6 +17,7 @@ using K = CtlKind;
 // Row r (retiring r - 2 years from the plan) sits at y = 20 + 20 r.
 constexpr int age_ids[5] = {1012, 40095, 40097, 40099, 40101};
 constexpr int year_ids[5] = {1013, 40096, 40098, 40100, 40102};
+constexpr int stash_ids[5] = {40103, 40104, 40105, 40106, 40107};
 
 const CtlRow rows[] = {
     {40068, K::DefPush, "OK", 175, 120, 50, 14},
@@ -48,7 +49,10 @@ const CtlRow rows[] = {
     {40112, K::Check, "Social Security in and out", 125, 100, 96, 8},
 };
 
-const int tab_order[] = {40068, 40067, 40103, 40112, 40108, 40109, 40110, 40111, 40104, 40105, 40106, 40107};
+// Tab follows the form's two columns: the five stashes downwards, then the
+// alternate CPI, its categories and the social-security switch; Cancel and
+// OK, bottom right, last.
+const int tab_order[] = {40103, 40104, 40105, 40106, 40107, 40108, 40109, 40110, 40111, 40112, 40067, 40068};
 
 const Field fields[] = {
     amount_field(40103, &BatchDat.Batch_Stash0, 1), amount_field(40104, &BatchDat.Batch_Stash1, 2),
@@ -90,6 +94,11 @@ int DlgBatch(QWidget* owner) {
         dlg.control<FieldEdit>(age_ids[r])->setText(QString::fromLatin1(buf));
         std::snprintf(buf, sizeof buf, "%4lld", (long long)int32_t(params.start_year) + r - 2);
         dlg.control<FieldEdit>(year_ids[r])->setText(QString::fromLatin1(buf));
+        // The five "Stash" fields are told apart by the row they stand in.
+        dlg.control<FieldEdit>(stash_ids[r])
+            ->setAccessibleDescription(QString("Retiring at age %1 in %2")
+                                           .arg(dlg.control<FieldEdit>(age_ids[r])->text().trimmed(),
+                                                dlg.control<FieldEdit>(year_ids[r])->text().trimmed()));
     }
     // The middle row is the planned retirement year and starts from the plan's
     // stash; this holds from now on, even if the form is cancelled.

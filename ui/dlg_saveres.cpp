@@ -29,7 +29,8 @@ const CtlRow rows[] = {
     {40067, K::Push, "Cancel", 170, 110, 50, 14},
 };
 
-const int tab_order[] = {40068, 40067, 40073, 40074, 40077, 40076};
+// Tab follows the form as it reads; Cancel and OK, bottom right, last.
+const int tab_order[] = {40073, 40074, 40077, 40076, 40067, 40068};
 
 // The file name fields take at most 259 characters, as their record fields do.
 constexpr int NAME_LIMIT = int(sizeof params.SummaryFile) - 1;

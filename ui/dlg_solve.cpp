@@ -150,13 +150,17 @@ SolveForm::SolveForm(QWidget* owner, LongWork* work) : QDialog(owner), work_(wor
     close_->setObjectName("close");
 
     auto* target_row = new QHBoxLayout;
-    target_row->addWidget(new QLabel("Target success rate:", this));
+    auto* target_label = new QLabel("Target success rate:", this);
+    target_label->setBuddy(target_);
+    target_row->addWidget(target_label);
     target_row->addWidget(target_);
     target_row->addWidget(new QLabel("%", this));
     target_row->addStretch(1);
     target_row->addWidget(solve_);
     auto* quantity_row = new QHBoxLayout;
-    quantity_row->addWidget(new QLabel("Solve for:", this));
+    auto* quantity_label = new QLabel("Solve for:", this);
+    quantity_label->setBuddy(quantity_);
+    quantity_row->addWidget(quantity_label);
     quantity_row->addWidget(quantity_, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -169,6 +173,10 @@ SolveForm::SolveForm(QWidget* owner, LongWork* work) : QDialog(owner), work_(wor
     layout->addWidget(note_);
     layout->addLayout(buttons);
     resize(720, 330);
+    // Names for assistive technology: each field's label, without its colon.
+    quantity_->setAccessibleName("Solve for");
+    target_->setAccessibleName("Target success rate");
+    table_->setAccessibleName("Answers");
 
     connect(quantity_, &QComboBox::currentIndexChanged, this, [this] { clearAnswers(); });
     connect(target_, &QLineEdit::textEdited, this, [this] { clearAnswers(); });

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "access.h"
 #include "dlg_fields.h"
 
 int mul_div(int number, int numerator, int denominator) {
@@ -117,6 +118,7 @@ void DlgForm::build_controls(std::span<const CtlRow> rows) {
         // A group box only frames its neighbours; it must not cover them.
         if (row.kind == CtlKind::Group) w->lower();
     }
+    name_form_controls(this);
 }
 
 void DlgForm::set_tab_order(std::span<const int> ids) {

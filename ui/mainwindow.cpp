@@ -6,18 +6,23 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QIcon>
 #include <QKeySequence>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
 #include <QStyle>
+#include <QTimer>
 #include <QToolTip>
 #include <memory>
 
 #include "Simulation.h"
+#include "access.h"
 #include "charts.h"
 #include "choosers.h"
 #include "crt.h"
@@ -25,7 +30,9 @@
 #include "msgbox.h"
 #include "paint.h"
 #include "params.h"
+#include "places.h"
 #include "report_pdf.h"
+#include "settings.h"
 #include "yearly.h"
 
 namespace {
@@ -111,6 +118,15 @@ bool changes_settled(QWidget* owner) {
     }
 }
 
+// The one local file of a drag, or "" when it carries anything else.
+QString dragged_plan(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return QString();
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile()) return QString();
+    const QString path = urls.first().toLocalFile();
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
 }  // namespace
 
 ResultsView::ResultsView(QWidget* parent) : QWidget(parent) {
@@ -119,7 +135,11 @@ ResultsView::ResultsView(QWidget* parent) : QWidget(parent) {
     pal.setColor(QPalette::Window, QColor::fromRgb(RGB_WINDOW_BACK));
     setPalette(pal);
     setAutoFillBackground(true);
+    install_results_accessibility();
+    setAccessibleName("Results");
 }
+
+std::vector<std::string> ResultsView::textLines() const { return frozen_ ? frozen_text_ : results_text(); }
 
 std::vector<DrawOp> ResultsView::drawing() const { return frozen_ ? frozen_ops_ : results_drawing(); }
 
@@ -130,12 +150,15 @@ void ResultsView::paintEvent(QPaintEvent*) {
 
 void ResultsView::freeze(std::vector<DrawOp> ops) {
     frozen_ops_ = std::move(ops);
+    // Taken with the drawing, before the work begins to write the records.
+    frozen_text_ = results_text();
     frozen_ = true;
 }
 
 void ResultsView::thaw() {
     frozen_ = false;
     frozen_ops_.clear();
+    frozen_text_.clear();
 }
 
 QString ResultsView::toolTipAt(const QPoint& pos) const {
@@ -159,9 +182,8 @@ bool ResultsView::event(QEvent* event) {
 MainWindow::MainWindow() {
     init_params();
     setWindowTitle(MainWinName);
-    // The desktop's generic application icon; where the desktop has none, no
-    // icon at all, so the window system shows its own default.
-    setWindowIcon(QIcon::fromTheme("application-x-executable"));
+    setWindowIcon(programIcon());
+    setAcceptDrops(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor::fromRgb(RGB_WINDOW_BACK));
     setPalette(pal);
@@ -178,6 +200,24 @@ MainWindow::MainWindow() {
         const int id = item.id;
         connect(action, &QAction::triggered, this, [this, id] { command(id); });
     }
+
+    // The recent plans go above "E&xit", after a separator of their own.
+    QMenu* file_menu = menuBar()->findChild<QMenu*>("File");
+    QAction* exit = findChild<QAction*>(QString::number(CMD_EXIT));
+    for (int i = 0; i < MaxRecentPlans; ++i) {
+        auto* action = new QAction(this);
+        action->setObjectName(QString::number(CMD_RECENT_FIRST + i));
+        const int id = CMD_RECENT_FIRST + i;
+        connect(action, &QAction::triggered, this, [this, id] { command(id); });
+        file_menu->insertAction(exit, action);
+        recent_actions_ << action;
+    }
+    recent_separator_ = file_menu->insertSeparator(exit);
+    file_menu->insertSeparator(recent_actions_.first());
+    // A recent plan's full path shows as its tooltip (and in the status tip).
+    file_menu->setToolTipsVisible(true);
+    connect(file_menu, &QMenu::aboutToShow, this, &MainWindow::refreshRecentPlans);
+    refreshRecentPlans();
 
     view_ = new ResultsView(this);
     setCentralWidget(view_);
@@ -215,12 +255,85 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     emit closed();
 }
 
+QIcon MainWindow::programIcon() { return QIcon(QStringLiteral(":/kestrovanda.svg")); }
+
+void MainWindow::refreshRecentPlans() {
+    const QStringList plans = recent_plans();
+    for (int i = 0; i < recent_actions_.size(); ++i) {
+        QAction* action = recent_actions_[i];
+        const bool shown = i < plans.size();
+        action->setVisible(shown);
+        if (!shown) continue;
+        QString name = QFileInfo(plans[i]).fileName();
+        action->setText(QString("&%1 %2").arg(i + 1).arg(name.replace('&', "&&")));
+        action->setStatusTip(QDir::toNativeSeparators(plans[i]));
+        action->setToolTip(QDir::toNativeSeparators(plans[i]));
+    }
+    recent_separator_->setVisible(!plans.isEmpty());
+}
+
+// A recent plan whose file has gone is taken off the list, and the user told.
+void MainWindow::openRecent(int index) {
+    const QStringList plans = recent_plans();
+    if (index >= plans.size()) return;
+    const QString path = plans[index];
+    if (!QFileInfo(path).isFile()) {
+        recent_plans_remove(path);
+        refreshRecentPlans();
+        tell(this, QString("The plan \"%1\" no longer exists.\nIt has been removed from the recent plans.")
+                       .arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    openPlan(path);
+}
+
+bool MainWindow::openPlan(const QString& path) {
+    if (work_.busy() || !changes_settled(this)) return false;
+    // No owner, as the open chooser's messages have none.
+    const bool read = open_plan_file(nullptr, path, srcfile);
+    // As after "&Open Source Data": the display is cleared whatever happened.
+    SimRun = 0;
+    repaintResults();
+    charts_clear();
+    refreshRecentPlans();
+    return read;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!work_.busy() && !dragged_plan(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (!work_.busy() && !dragged_plan(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+// The plan opens once the drop has ended, so that its questions and messages
+// do not keep the program the file came from waiting.
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QString path = work_.busy() ? QString() : dragged_plan(event->mimeData());
+    if (path.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    QTimer::singleShot(0, this, [this, path] { openPlan(path); });
+}
+
 void MainWindow::setHelpOpener(std::function<bool(const QUrl&)> opener) { help_opener = std::move(opener); }
 
 QStringList MainWindow::helpFolders() {
     QStringList folders{QDir::currentPath()};
     const QString beside = QCoreApplication::applicationDirPath();
     if (!beside.isEmpty() && QDir(beside) != QDir::current()) folders << beside;
+    // An installed program keeps its guide in the shared folder.
+    for (const QString& shared : installed_share_folders())
+        if (!folders.contains(shared)) folders << shared;
     return folders;
 }
 
@@ -246,6 +359,7 @@ void MainWindow::showHelp() {
 void MainWindow::repaintResults() {
     ++repaints_;
     view_->update();
+    results_text_changed(view_);
 }
 
 // The engine and the file writers report file errors on the standard error
@@ -280,6 +394,10 @@ void MainWindow::setWorking(bool working) {
 
 void MainWindow::command(int id) {
     if (work_.busy() && !usable_while_working(id)) return;
+    if (id >= CMD_RECENT_FIRST && id <= CMD_RECENT_LAST) {
+        openRecent(id - CMD_RECENT_FIRST);
+        return;
+    }
     switch (id) {
         case CMD_NEW:
             if (!changes_settled(this)) break;
@@ -425,4 +543,6 @@ void MainWindow::command(int id) {
     // The charts follow the current single run: anything that leaves no
     // single run current clears them (a batch run once it has ended, below).
     if (SimRun != 1) charts_clear();
+    // Opening and saving put the plan first among the recent plans.
+    refreshRecentPlans();
 }

@@ -2,6 +2,7 @@
 // of every menu command, and the results area that shows the last run.
 #pragma once
 
+#include <QIcon>
 #include <QMainWindow>
 #include <QStringList>
 #include <QUrl>
@@ -31,10 +32,12 @@ enum MenuCommand {
     CMD_SOLVE = 40021,         // "S&olve..."
     CMD_REPORT = 40030,        // "Export &Report (PDF)..."
     CMD_PRINT = 40031,         // "&Print..."
+    CMD_RECENT_FIRST = 40050,  // "&1 <file name>": the latest of the recent plans
+    CMD_RECENT_LAST = 40054,   // "&5 <file name>": the oldest one shown
 };
 
-// The name of the help document, looked for in the current directory and
-// then in the program's own folder.
+// The name of the help document, looked for in the current directory, then
+// in the program's own folder, then in the installed shared folder.
 constexpr const char* HelpFileName = "Zelvaron Help.pdf";
 
 // The client area below the menu bar: paints the drawing list of paint.h.
@@ -54,6 +57,10 @@ public:
     void thaw();
     bool frozen() const { return frozen_; }
 
+    // What the area shows as lines of text (results_text()), for assistive
+    // technology; while frozen, the lines of the frozen drawing.
+    std::vector<std::string> textLines() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     // Shows toolTipAt for the mouse's place.
@@ -66,6 +73,7 @@ private:
 
     bool frozen_ = false;
     std::vector<DrawOp> frozen_ops_;
+    std::vector<std::string> frozen_text_;
 };
 
 class MainWindow : public QMainWindow {
@@ -98,8 +106,19 @@ public:
     // Returns false when nothing could open it. Tests put a recorder here.
     static void setHelpOpener(std::function<bool(const QUrl&)> opener);
 
+    // Opens the plan at `path` as "&Open Source Data" does once a file is
+    // chosen (its messages included): asks first about unsaved changes, and
+    // clears the results. The command line, a file dropped on the window and
+    // the recent plans come here. Returns true when the plan was read; false
+    // also when work is under way or the user cancelled.
+    bool openPlan(const QString& path);
+
+    // The program's icon, also the desktop's one.
+    static QIcon programIcon();
+
     // Where "Contents" looks for the help document, in order: the current
-    // directory, then the program's folder (when it is another one).
+    // directory, then the program's folder (when it is another one), then the
+    // installed shared folder (share/kestrovanda), when it exists.
     static QStringList helpFolders();
 
 signals:
@@ -109,6 +128,10 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // A single local file dropped on the window is opened as a plan.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void repaintResults();
@@ -118,9 +141,14 @@ private:
     void setWorking(bool working);
     void fitOuterSize();
     void showLastFileError();
+    // Shows the recent plans in the File menu, above "E&xit".
+    void refreshRecentPlans();
+    void openRecent(int index);
 
     ResultsView* view_;
     LongWork work_;
     int repaints_ = 0;
     bool sized_on_show_ = false;
+    QList<QAction*> recent_actions_;
+    QAction* recent_separator_ = nullptr;
 };

@@ -144,6 +144,25 @@ std::vector<DrawOp> results_drawing() {
     return ops;
 }
 
+std::vector<std::string> results_text() {
+    std::vector<std::string> lines;
+    if (SimRun != 2) {
+        for (const DrawOp& op : results_drawing())
+            if (op.kind == DrawOp::Text) lines.push_back(op.text);
+        return lines;
+    }
+    lines.push_back("Batch Simulation Summary");
+    const int cells = 5 * (nbatchc == 2 ? 2 : 1) * (nbatchs == 2 ? 2 : 1);
+    for (int i = 0; i < cells; ++i) {
+        const BatchCell& cell = batch_results[i];
+        char rates[64];
+        std::snprintf(rates, sizeof rates, ": mode 0 %d%%, mode 1 %d%%, mode 2 %d%%", int(cell.success_rate[0]),
+                      int(cell.success_rate[1]), int(cell.success_rate[2]));
+        lines.push_back(std::string(cell.label, strnlen(cell.label, sizeof cell.label)) + rates);
+    }
+    return lines;
+}
+
 const char* mode_meaning(int m) {
     switch (m) {
         case 0:

@@ -41,6 +41,13 @@ std::string describe(const DrawOp& op);
 // rates of the single run, 2 the batch grid. Texts come first, lines last.
 std::vector<DrawOp> results_drawing();
 
+// What the results area shows, as lines of text for assistive technology:
+// SimRun 0 the notice; 1 the heading and the three mode lines as drawn; 2 the
+// heading and one line per grid cell, in the batch's order: the cell's label
+// and its three rates ("Retire in 2027, Age 62, CPI  3.00%, +SSI: mode 0 84%,
+// mode 1 100%, mode 2 79%").
+std::vector<std::string> results_text();
+
 // What spending mode m (0..2) does, in one sentence; "" for any other m.
 const char* mode_meaning(int m);
 

@@ -264,8 +264,9 @@ private slots:
     }
 
     void places_controls_and_tab_order() {
-        const QStringList order = {"40068", "40067", "40103", "40112", "40108", "40109", "40110",
-                                   "40111", "40104", "40105", "40106", "40107", "40068"};
+        // The stash column downwards, then the CPI column; Cancel and OK last.
+        const QStringList order = {"40068", "40103", "40104", "40105", "40106", "40107", "40108",
+                                   "40109", "40110", "40111", "40112", "40067", "40068"};
         QStringList seen;
         QRect stash3, cpi, ok_rect, form;
         TestUnits u{};

@@ -326,7 +326,7 @@ private slots:
     }
 
     void places_controls_and_tab_order() {
-        const QStringList order = {"40068", "40067", "40073", "40074", "40077", "40076", "40068"};
+        const QStringList order = {"40068", "40073", "40074", "40077", "40076", "40067", "40068"};
         QStringList seen;
         QRect folder, summary, cancel_rect, form;
         TestUnits u{};

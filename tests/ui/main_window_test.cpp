@@ -133,8 +133,8 @@ private slots:
         QCOMPARE(w.resultsView()->mapTo(&w, QPoint(0, 0)).y(), w.menuBar()->height());
     }
 
-    // The window shows the desktop's generic application icon, the one a
-    // program without an icon of its own gets; never the toolkit's logo.
+    // The window wears the program's own icon, drawn from the SVG the desktop
+    // entry names; never the theme's generic one, nor the toolkit's logo.
     void window_icon() {
         QTemporaryDir themes;
         QVERIFY(themes.isValid());
@@ -151,14 +151,23 @@ private slots:
         const QString name = QIcon::themeName();
         QIcon::setThemeSearchPaths({themes.path()});
         QIcon::setThemeName("kvtheme");
-        const QImage shown = MainWindow().windowIcon().pixmap(16, 16).toImage();
+        const QImage shown = MainWindow().windowIcon().pixmap(48, 48).toImage().convertToFormat(QImage::Format_ARGB32);
         QIcon::setThemeName(name);
         QIcon::setThemeSearchPaths(paths);
-        QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32), generic);
 
-        const QImage logo = qApp->style()->standardIcon(QStyle::SP_TitleBarMenuButton).pixmap(16, 16).toImage();
-        const QIcon plain = MainWindow().windowIcon();
-        QVERIFY(plain.isNull() || plain.pixmap(16, 16).toImage() != logo);
+        const QImage ours = QIcon(QString(KV_SOURCE_DIR) + "/share/linux/kestrovanda.svg")
+                                .pixmap(48, 48)
+                                .toImage()
+                                .convertToFormat(QImage::Format_ARGB32);
+        QVERIFY(!ours.isNull());
+        QCOMPARE(shown, ours);
+        QVERIFY(shown.scaled(16, 16) != generic);
+        const QImage logo = qApp->style()->standardIcon(QStyle::SP_TitleBarMenuButton).pixmap(48, 48).toImage();
+        QVERIFY(shown != logo.convertToFormat(QImage::Format_ARGB32));
+        // Its corners are clear and its middle is the dark blue of its ground.
+        QCOMPARE(qAlpha(shown.pixel(0, 0)), 0);
+        const QColor middle = shown.pixelColor(24, 15);
+        QVERIFY2(middle.blue() > middle.red() && middle.alpha() == 255, qPrintable(middle.name()));
     }
 
     void menu_items_data() {
@@ -179,7 +188,8 @@ private slots:
             {0, "&File", 3, 40003, "Save Source Data &As"},
             {0, "&File", 4, 40030, "Export &Report (PDF)..."},
             {0, "&File", 5, 40031, "&Print..."},
-            {0, "&File", 6, 40004, "E&xit"},
+            // 6 to 12: a separator, the five recent plans (hidden while unused), a separator
+            {0, "&File", 13, 40004, "E&xit"},
             {1, "&Simulation", 0, 40005, "&Input/Review Source Data"},
             {1, "&Simulation", 1, 40006, "&Run Single Simulation"},
             {1, "&Simulation", 2, 40009, "&Save Results"},

@@ -62,7 +62,10 @@ void yearly_post(YearState* state);
 // writes "Debug.txt" in the current directory when logs or debug is set.
 // Returns
 //   0 when the run completed;
-//   1 when num_sims is 0, end_age is below start_age (no year to simulate),
+//   1 when num_sims is 0 (history plays its periods instead), end_age is
+//     below start_age (no year to simulate), the plan's returns model
+//     cannot be used (rates.h) or, for history, the returns file is shorter
+//     than the plan,
 //     the run log could not be created or the results array could not be
 //     sized; each says why on standard error (kept by crt_last_error());
 //   2 when it was cancelled (sims_request_stop, progress.h).

@@ -72,9 +72,9 @@ uint64_t rates_draws(const SimParams& p, const RateTable& t) {
     }
 }
 
-bool rates_prepare() {
+bool rates_prepare(const char* prefix) {
     std::string why;
     if (rates_build(params, plan_returns, plan_returns_for, &run_rates, &why)) return true;
-    crt_error(("Simulation error: " + why).c_str());
+    crt_error((prefix + why).c_str());
     return false;
 }

@@ -9,7 +9,6 @@
 #include "crt.h"
 #include "params.h"
 #include "returns_plan.h"
-#include "sim_internal.h"
 
 struct RateTable {
     uint32_t model = RETURN_UNIFORM;
@@ -41,31 +40,11 @@ uint64_t rates_draws(const SimParams& p, const RateTable& t);
 // the file read for it; the trials read it (and nothing else of the file).
 extern RateTable run_rates;
 
-// Builds run_rates for `params`. False, with "Simulation error: ..." written
+// Builds run_rates for `params`. False, with `prefix` and the reason written
 // through crt_error, when it cannot be built.
-bool rates_prepare();
+bool rates_prepare(const char* prefix = "Simulation error: ");
 
 // Where a trial stands in the file: the bootstrap's current file year.
 struct RateCursor {
     uint32_t at = 0;
 };
-
-// The rate of year y (0-based) of trial t in phase `phase`: the band's draw
-// for the uniform model (avg, range), else the table's rate of the file year
-// the model gives. Draws from the generator at `state` (uniform every year,
-// bootstrap at the start of each block).
-inline float rates_year(const RateTable& rt, uint32_t phase, float avg, float range, uint64_t y, uint32_t t,
-                        RateCursor* c, uint32_t* state) {
-    switch (rt.model) {
-        case RETURN_BOOTSTRAP:
-            if (y % rt.block == 0)
-                c->at = uint32_t(crt_rand_next(state)) * rt.years / 32768u;
-            else if (++c->at == rt.years)
-                c->at = 0;
-            return rt.rate[phase][c->at];
-        case RETURN_HISTORY:
-            return rt.rate[phase][size_t(t) + size_t(y)];
-        default:
-            return rate_of_return(avg, range, crt_rand_next(state));
-    }
-}

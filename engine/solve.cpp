@@ -314,7 +314,7 @@ int solve(SolveFor what, uint32_t target_tenths, unsigned modes, SolveResult* ou
     };
     if (target_tenths == 0 || target_tenths > 1000) return refuse("the target rate must be above 0 and at most 100 %");
     if ((modes & SOLVE_ALL_MODES) == 0) return refuse("no spending mode was chosen");
-    if (!rates_prepare()) return 1;
+    if (!rates_prepare("Solve error: ")) return 1;
     if (run_rates.model != RETURN_HISTORY && params.num_sims == 0) return refuse("the number of simulations is 0");
     if (what == SOLVE_HORIZON && params.start_age > SOLVE_AGE_MAX)
         return refuse("the plan starts after age 120, the last end age a solve tries");
@@ -322,6 +322,13 @@ int solve(SolveFor what, uint32_t target_tenths, unsigned modes, SolveResult* ou
         return refuse("the ending age is below the retirement age");
     if (what != SOLVE_HORIZON && plan_years(params) > FAST_MAX_YEARS)
         return refuse("the plan has more than 4096 years");
+    if (what != SOLVE_HORIZON && run_rates.model == RETURN_HISTORY && plan_trials(params) == 0) {
+        // No whole period of the file fits the plan, whatever the stash or spending.
+        char why[160];
+        std::snprintf(why, sizeof why, "the returns file holds %u years, fewer than the plan's %llu",
+                      unsigned(run_rates.years), (unsigned long long)plan_years(params));
+        return refuse(why);
+    }
 
     progress_begin();
     int rc = 0;

@@ -68,7 +68,8 @@ struct SolveResult {
 // percent (1 .. 1000, 90 % being 900) for the modes whose bits are set in
 // `modes`. A mode reaches the target at a value when, in a run of the plan
 // with that one value changed, successes * 1000 >= target_tenths * num_sims
-// (in integers). Every run starts from the generator's current state (the
+// (in integers); a history plan counts its periods, which for an end-age
+// solve vary with the age (SolveAnswer::trials). Every run starts from the generator's current state (the
 // state the next run would start from), so that each value's successes are a
 // fixed function of the value; the search brackets the answer, narrows the
 // bracket by interpolation and bisection until the answer and the step beyond
@@ -83,7 +84,9 @@ struct SolveResult {
 //   1 not solvable: target_tenths outside 1 .. 1000, no mode asked for,
 //     num_sims 0, a horizon solve of a plan that starts after age 120, a
 //     stash or spending solve of a plan whose end_age is below its start_age
-//     or that has more than 4096 years, or no memory for the runs; the
+//     or that has more than 4096 years or (history) more years than its
+//     returns file, a returns model that cannot be used (rates.h), or no
+//     memory for the runs; the
 //     reason goes to standard error and crt_last_error;
 //   2 cancelled (sims_request_stop); `out` is not filled.
 int solve(SolveFor what, uint32_t target_tenths, unsigned modes, SolveResult* out);

@@ -72,7 +72,7 @@ private:
     uint32_t round_end_ = 0;  // end of the current round
     double width_;            // half-width of a window in standard deviations
     size_t max_half_;         // most values either side of a place a window keeps
-    KeyRoom store_;  // the first round's keys
+    KeyRoom store_;           // the first round's keys
 
     std::vector<int32_t> lo_, hi_;
     std::vector<uint64_t> below_, inside_;

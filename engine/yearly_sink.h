@@ -91,7 +91,7 @@ struct RoundSink {
     KeyRoom arena;                     // room of its own
     int32_t* keys_at = nullptr;        // the buffers: in `arena` or room lent by the collector;
                                        // only what `size` counts is read
-    std::vector<unsigned char> full;  // per interval: a value found no room
+    std::vector<unsigned char> full;   // per interval: a value found no room
     // Per column, for the 512-bit way: how many of its windows are in use
     // and the order of their lower ends, ascending, plus one (0: windows
     // that overlap, taken in one at a time instead).
@@ -270,7 +270,7 @@ struct RoundSink {
                 ends = _mm512_mask_add_epi32(ends, up, ends, one);
             }
             const __mmask16 in = _mm512_mask_cmple_epi32_mask(_mm512_test_epi32_mask(ends, ends), key,
-                                                               _mm512_maskz_permutexvar_epi32(0xFFFF, ends, hi_table));
+                                                              _mm512_maskz_permutexvar_epi32(0xFFFF, ends, hi_table));
             if (in == 0) continue;
             alignas(64) int32_t window[16];
             _mm512_store_si512(window, ends);
@@ -286,7 +286,8 @@ struct RoundSink {
     // The sum of the sixteen lanes.
     __attribute__((target("avx512f,avx512vl,avx512dq,popcnt"))) static inline __attribute__((always_inline)) uint32_t
     lanes_sum(__m512i v) {
-        const __m256i a = _mm256_add_epi32(_mm512_maskz_extracti64x4_epi64(0xFF, v, 0), _mm512_maskz_extracti64x4_epi64(0xFF, v, 1));
+        const __m256i a =
+            _mm256_add_epi32(_mm512_maskz_extracti64x4_epi64(0xFF, v, 0), _mm512_maskz_extracti64x4_epi64(0xFF, v, 1));
         const __m128i b = _mm_add_epi32(_mm256_castsi256_si128(a), _mm256_maskz_extracti32x4_epi32(0xF, a, 1));
         const __m128i c = _mm_add_epi32(b, _mm_shuffle_epi32(b, 0x4E));
         return uint32_t(_mm_cvtsi128_si32(_mm_add_epi32(c, _mm_shuffle_epi32(c, 0xB1))));
@@ -318,15 +319,24 @@ struct RoundSink {
         }
         above[c] += uint32_t(lanes_sum(above_n));
         switch (ordered[c]) {
-            case 1: return;  // no window in use
-            case 2: return by_value<1>(c, keys, count, last);
-            case 3: return by_value<2>(c, keys, count, last);
-            case 4: return by_value<3>(c, keys, count, last);
-            case 5: return by_value<4>(c, keys, count, last);
-            case 6: return by_value<5>(c, keys, count, last);
-            case 7: return by_value<6>(c, keys, count, last);
-            case 8: return by_value<7>(c, keys, count, last);
-            default: break;  // windows that overlap: one at a time
+            case 1:
+                return;  // no window in use
+            case 2:
+                return by_value<1>(c, keys, count, last);
+            case 3:
+                return by_value<2>(c, keys, count, last);
+            case 4:
+                return by_value<3>(c, keys, count, last);
+            case 5:
+                return by_value<4>(c, keys, count, last);
+            case 6:
+                return by_value<5>(c, keys, count, last);
+            case 7:
+                return by_value<6>(c, keys, count, last);
+            case 8:
+                return by_value<7>(c, keys, count, last);
+            default:
+                break;  // windows that overlap: one at a time
         }
         for (size_t i = YEAR_QUANTS * c; i < YEAR_QUANTS * (c + 1); ++i) {
             if (hi[i] < lo[i]) continue;  // a window no estate falls in: its place is missed

@@ -345,6 +345,12 @@ TEST_F(ReturnsModels, SolvesCountPeriods) {
     ASSERT_EQ(run_sims(), 0);
     EXPECT_EQ(summaries[0].successes, r.mode[0].successes);
 
+    // A stash solve of a plan longer than the file is refused.
+    params.end_age = params.start_age + 5;
+    crt_clear_error();
+    EXPECT_EQ(solve(SOLVE_STASH, 500, 1u, &r), 1);
+    EXPECT_STREQ(crt_last_error(), "Solve error: the returns file holds 5 years, fewer than the plan's 6");
+
     prepare(CASES[6]);
     ASSERT_EQ(solve(SOLVE_HORIZON, 1000, 1u, &r), 0);
     // No spending: every period succeeds up to the longest plan the file holds.

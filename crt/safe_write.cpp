@@ -24,6 +24,11 @@ namespace {
 // The failure a test asked for: the file whose path ends with `name`.
 std::string fail_name;
 long fail_bytes = -1;
+std::string fail_place_name;  // "" when no rename is to fail
+
+bool ends_with(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), std::string::npos, end) == 0;
+}
 
 bool is_sep(char c) {
 #ifdef _WIN32
@@ -112,6 +117,13 @@ int replace_file(const std::string& from, const std::string& to) {
     return -1;
 }
 
+// A second name for the file `from`, on the same volume.
+int hard_link(const std::string& from, const std::string& to) {
+    if (CreateHardLinkW(wide(to).c_str(), wide(from).c_str(), nullptr)) return 0;
+    errno = errno_of(GetLastError());
+    return -1;
+}
+
 // Windows links are left to the platform: the path is replaced as named.
 bool resolve_links(const std::string& path, std::string& target) {
     target = path;
@@ -145,6 +157,8 @@ int replace_file(const std::string& from, const std::string& to) {
     }
     return 0;
 }
+
+int hard_link(const std::string& from, const std::string& to) { return link(from.c_str(), to.c_str()); }
 
 // Follows symbolic links from `path` to the file they end at (which need not
 // exist yet: a dangling link is written through, as fopen would).
@@ -304,6 +318,12 @@ int safe_finish(SafeFile* f) {
 
 int safe_place(SafeFile* f) {
     if (f->temp.empty()) return 0;  // written in place
+    if (!fail_place_name.empty() && ends_with(f->target, fail_place_name)) {
+        fail_place_name.clear();
+        errno = EACCES;
+        safe_discard(f);
+        return -1;
+    }
     if (replace_file(f->temp, f->target) != 0) {
         safe_discard(f);
         return -1;
@@ -317,6 +337,57 @@ int safe_commit(SafeFile* f) {
     return safe_place(f);
 }
 
+int safe_place_both(SafeFile* first, SafeFile* second) {
+    // Nothing to put back when the first is written in place or the second
+    // has nothing left to fail.
+    if (first->temp.empty() || second->temp.empty()) {
+        if (safe_place(first) != 0) {
+            safe_discard(second);
+            return 1;
+        }
+        return safe_place(second) != 0 ? 2 : 0;
+    }
+    // The earlier first file under a second name, to put back should the
+    // second step fail.
+    std::string kept;
+    if (first->had_target) {
+        for (int attempt = 0; attempt < 100 && kept.empty(); ++attempt) {
+            const std::string name = folder_part(first->target) + ".kv-" + unique_suffix() + ".old";
+            if (hard_link(first->target, name) == 0)
+                kept = name;
+            else if (errno != EEXIST)
+                break;  // no hard links here: the pair goes in as two steps
+        }
+    }
+    auto drop_kept = [&] {
+        if (!kept.empty()) {
+            const int why = errno;
+            std::remove(kept.c_str());
+            errno = why;
+        }
+    };
+    if (safe_place(first) != 0) {
+        drop_kept();
+        safe_discard(second);
+        return 1;
+    }
+    if (safe_place(second) != 0) {
+        const int why = errno;
+        if (!kept.empty()) {
+            if (replace_file(kept, first->target) == 0) kept.clear();
+        } else if (!first->had_target) {
+            std::remove(first->target.c_str());
+        }
+        drop_kept();
+        errno = why;
+        return 2;
+    }
+    drop_kept();
+    return 0;
+}
+
+bool safe_final_path(const char* path, std::string* target) { return resolve_links(path, *target); }
+
 void safe_discard(SafeFile* f) {
     const int why = errno;
     close_and_remove(f);
@@ -327,3 +398,5 @@ void safe_write_fail_after(const char* name, long bytes) {
     fail_name = name ? name : "";
     fail_bytes = name ? bytes : -1;
 }
+
+void safe_write_fail_place(const char* name) { fail_place_name = name ? name : ""; }

@@ -42,6 +42,22 @@ int safe_place(SafeFile* f);
 // safe_finish, then safe_place.
 int safe_commit(SafeFile* f);
 
+// Puts two completed files in place together: `first`, then `second`. When
+// the second cannot be put in place, the first's earlier file is put back
+// (or, where there was none, the new first file is removed), so that both
+// earlier files stay as they were. Returns 0; 1 when the first could not be
+// put in place, 2 when the second could not, with errno set by that step;
+// both new files are then removed. The earlier first file is
+// kept meanwhile under a second name in its folder (a hard link); where the
+// file system has no hard links it cannot be kept, and a failure of the
+// second step then leaves the new first file in place.
+int safe_place_both(SafeFile* first, SafeFile* second);
+
+// The file `path` ends at once its symbolic links are followed (which need
+// not exist yet), as safe_open would write it. False with errno set when the
+// links cannot be followed (a loop, say). Windows paths are taken as named.
+bool safe_final_path(const char* path, std::string* target);
+
 // Drops the new file: closes and removes it, leaving the earlier file as it
 // was. Keeps errno, so that the caller can still report the first failure.
 // Safe to call on a file already finished, placed or never opened.
@@ -51,3 +67,8 @@ void safe_discard(SafeFile* f);
 // full disk would (ENOSPC) when more than `bytes` bytes were written to it.
 // The failure fires once. A null `name` clears it.
 void safe_write_fail_after(const char* name, long bytes);
+
+// Tests: the next safe_place whose target ends with `name` is refused as a
+// rename into a folder that became unwritable would be (EACCES). The failure
+// fires once. A null `name` clears it.
+void safe_write_fail_place(const char* name);

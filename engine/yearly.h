@@ -51,5 +51,11 @@ void yearly_release_memory();
 // so that the replays that find the places are exercised.
 void yearly_set_windows(uint32_t first_round, double width);
 
+// Tests only: memory for the figures runs out at `where` in the following
+// runs with figures, until 0 is set again: 1 before any trial is played (no
+// collector can be made), 2 after the first round of trials, 3 when a replay
+// is needed. The runs behave as on a real shortage.
+void yearly_fail_memory(int where);
+
 // Tests only: how many replays of the trials the last run_sims_years took.
 unsigned yearly_last_replays();

@@ -57,6 +57,7 @@ size_t kept_bytes(const KeyRoom& store, const std::vector<std::vector<int32_t>>&
 
 uint32_t test_first_round = 0;
 double test_width = 0;
+int test_fail_memory = 0;  // where memory runs out (yearly_fail_memory)
 
 // Calls fn(i) for every i in [0, count), shared over `parts` threads (this one
 // among them). A std::bad_alloc in any of them is thrown here afterwards.
@@ -199,6 +200,8 @@ void yearly_release_memory() {
     std::vector<YearShare<RoundSink>>().swap(kept.rounds);
 }
 
+void yearly_fail_memory(int where) { test_fail_memory = where; }
+
 void yearly_set_windows(uint32_t first_round, double width) {
     test_first_round = first_round;
     test_width = width;
@@ -207,6 +210,7 @@ void yearly_set_windows(uint32_t first_round, double width) {
 YearCollector::YearCollector(uint32_t n, uint64_t nyears)
     : n_(n), columns_(size_t(3 * nyears)), intervals_(YEAR_QUANTS * columns_) {
     static_assert(YEAR_QUANTS == NQUANT);
+    if (test_fail_memory == 1) throw std::bad_alloc();
     for (int j = 0; j < YEAR_QUANTS; ++j) rank_[j] = uint32_t(uint64_t(n) * uint64_t(year_quantile_percent[j]) / 100);
     size_t first = std::max<size_t>(1, STORE_VALUES / std::max<size_t>(1, columns_));
     first = std::min<size_t>(first, test_first_round != 0 ? test_first_round : FIRST_ROUND_MAX);
@@ -255,6 +259,7 @@ void YearCollector::split(std::vector<YearShare<Sink>>& shares, uint32_t begin, 
 
 bool YearCollector::next_round() {
     if (seen_ == n_) return false;
+    if (seen_ > 0 && test_fail_memory == 2) throw std::bad_alloc();
     if (seen_ == 0) {
         round_end_ = first_round_;
         return true;
@@ -439,6 +444,7 @@ bool YearCollector::next_replay() {
     if (!batch_.empty()) return true;
     for (size_t i = 0; i < intervals_ && batch_.size() < REPLAY_BATCH; ++i)
         if (place_[i] == Place::missed) batch_.push_back(i);
+    if (!batch_.empty() && test_fail_memory == 3) throw std::bad_alloc();
     lower_ = false;
     prefix_.assign(batch_.size(), 0);
     rest_.assign(batch_.size(), 0);

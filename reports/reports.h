@@ -85,10 +85,14 @@ void folder_of(const char* srcfile, char* folder);
 // directory. `results` must hold the current run of params.num_sims trials.
 // The two files go in together: each is written whole beside the file it
 // replaces and both are put in place only once both are complete, so when
-// either fails neither earlier file changes.
+// either fails neither earlier file changes; should the histogram's rename
+// fail after the summary's, the earlier summary is put back
+// (safe_place_both).
 // Returns 0 on success; 1 when the reports are refused and nothing is written:
 // no current results of num_sims trials are in memory, a report name leads out
-// of the plan's folder (report_name_check), a full path would exceed 259
+// of the plan's folder (report_name_check), or a symbolic link on its way (a
+// sub-folder, or the report file itself) leads out of the plan's real folder
+// (POSIX systems), a full path would exceed 259
 // characters, the histogram would overwrite the summary, or a report would
 // replace the parameter file itself (a clear message through crt_error); 2
 // when a file cannot be created or written ("report file error:" through

@@ -2,7 +2,9 @@
 // the parameter file: the summary report and, when asked for, the histogram
 // file for a spreadsheet.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "crt.h"
 #include "params.h"
@@ -68,6 +70,47 @@ void path_too_long(const char* name) {
     std::snprintf(text, sizeof text, "report file error:: the full path of %.259s would be longer than %d characters",
                   name, int(PATH_BUF - 1));
     crt_error(text);
+}
+
+#ifndef _WIN32
+// The folder `path` lies in once every symbolic link is followed, the folder's
+// own links as well as a link at `path` itself; "" when it cannot be found.
+std::string real_folder(const char* path) {
+    std::string target;
+    if (!safe_final_path(path, &target)) return std::string();
+    const size_t sep = target.rfind('/');
+    const std::string folder = sep == std::string::npos ? "." : sep == 0 ? "/" : target.substr(0, sep);
+    char* real = realpath(folder.c_str(), nullptr);
+    if (real == nullptr) return std::string();
+    std::string out = real;
+    std::free(real);
+    return out;
+}
+#endif
+
+// 0 when the report `path` stays in the real folder of the plan, `plan_folder`
+// ("" for none: the check is not made); 1, with a message naming `key` and
+// `name`, when a symbolic link on the way (a sub-folder, or the report file
+// itself) leads out of it. A folder that cannot be found passes: opening the
+// report then says why. Windows paths are taken as named.
+int report_folder_check(const std::string& plan_folder, const char* key, const char* name, const char* path) {
+#ifndef _WIN32
+    if (plan_folder.empty()) return 0;
+    const std::string folder = real_folder(path);
+    if (folder.empty() || folder == plan_folder) return 0;
+    const std::string inside = plan_folder == "/" ? plan_folder : plan_folder + "/";
+    if (folder.compare(0, inside.size(), inside) == 0) return 0;
+    char text[700];
+    std::snprintf(text, sizeof text,
+                  "report file error:: %s \"%.259s\" leads outside the plan's folder through a symbolic link; give "
+                  "a file name in that folder (or in one of its sub-folders)",
+                  key, name);
+    crt_error(text);
+    return 1;
+#else
+    (void)plan_folder, (void)key, (void)name, (void)path;
+    return 0;
+#endif
 }
 
 // A name separator wherever the plan was written: '/' and '\\' both.
@@ -156,6 +199,23 @@ int save_results(const char* srcfile) {
         return 1;
     }
 
+    // Nor may a sub-folder that is a symbolic link (or a report file that is
+    // one) lead the reports out of the plan's real folder.
+    std::string plan_folder;
+#ifndef _WIN32
+    {
+        char* real = realpath(in_current_dir ? "." : folder[0] == '\0' ? "/" : folder, nullptr);
+        if (real != nullptr) {
+            plan_folder = real;
+            std::free(real);
+        }
+    }
+#endif
+    if (report_folder_check(plan_folder, "SummaryFile", params.SummaryFile, summary_path) != 0) return 1;
+    if (params.histogram &&
+        report_folder_check(plan_folder, "HistogramFile", params.HistogramFile, histogram_path) != 0)
+        return 1;
+
     // A report named like the parameter file would replace the plan itself.
     const bool have_plan = srcfile[0] != '\0';
     if (have_plan && same_path(summary_path, srcfile)) {
@@ -189,11 +249,11 @@ int save_results(const char* srcfile) {
     // A write that failed (a full disk, say) must not pass for a saved report.
     if (safe_finish(&summary) != 0) return fail(summary_path);
     if (params.histogram && safe_finish(&csv) != 0) return fail(histogram_path);
-    if (safe_place(&summary) != 0) return fail(summary_path);
-    // Only a rename refused between the two (the histogram in another folder
-    // that became unwritable meanwhile, say) could leave the new summary with
-    // the old histogram file.
-    if (params.histogram && safe_place(&csv) != 0) return fail(histogram_path);
+    if (!params.histogram) return safe_place(&summary) != 0 ? fail(summary_path) : 0;
+    // A rename refused between the two (the histogram in a sub-folder that
+    // became unwritable meanwhile, say) puts the earlier summary back.
+    const int placed = safe_place_both(&summary, &csv);
+    if (placed != 0) return fail(placed == 1 ? summary_path : histogram_path);
     return 0;
 }
 

@@ -70,12 +70,14 @@ lincli="$root/$lincli_dir/cli/kestrovanda-cli"
 # Runs one kestrovanda-cli command on Linux and on Windows, each in its own copy
 # of the plans, and compares the exit status, standard output (the path in the
 # "Reading parameter file" line aside) and every file the command left behind.
+# Both exit statuses must be the expected one (0 for a command that should
+# succeed): two programs failing alike are no pass.
 cmp_dir="$out/compare"
 rm -rf "$cmp_dir"
 failures=0
 compare() {
-    local name=$1
-    shift
+    local name=$1 expected=$2
+    shift 2
     local lin="$cmp_dir/$name/linux" win="$cmp_dir/$name/windows"
     mkdir -p "$lin" "$win"
     cp "$cmp_dir/plans/"* "$lin/"
@@ -84,7 +86,8 @@ compare() {
     (cd "$lin" && "$lincli" "$@" >stdout.txt 2>stderr.txt) || lin_rc=$?
     (cd "$win" && wine "$wincli" "$@" >stdout.txt 2>stderr.txt) || win_rc=$?
     local problem="" written=0 path f
-    [ "$lin_rc" = "$win_rc" ] || problem="exit status $lin_rc on Linux, $win_rc on Windows"
+    [ "$lin_rc" = "$expected" ] || problem="exit status $lin_rc on Linux, $expected expected"
+    [ "$win_rc" = "$expected" ] || problem="$problem; exit status $win_rc on Windows, $expected expected"
     for path in "$lin"/*; do
         f=$(basename "$path")
         [ "$f" = stderr.txt ] && continue
@@ -124,15 +127,17 @@ sed -e 's/^num_sims .*/num_sims                = 6/' -e 's/^logs .*/logs        
 
 for plan in examples/*.ini; do
     base=$(basename "$plan" .ini)
-    compare "run-$base" run "$base.ini" --repeat 2 --save --detail --histogram
+    compare "run-$base" 0 run "$base.ini" --repeat 2 --save --detail --histogram
 done
-compare batch-couple-62 batch couple-62.ini --save --histogram
-compare batch-widow-70 batch widow-70.ini
-compare run-log run logged.ini --repeat 2 --save
-compare new-plan new fresh.ini
-compare save-plan save couple-62.ini tidy.ini
+compare batch-couple-62 0 batch couple-62.ini --save --histogram
+compare batch-widow-70 0 batch widow-70.ini
+compare run-log 0 run logged.ini --repeat 2 --save
+compare new-plan 0 new fresh.ini
+compare save-plan 0 save couple-62.ini tidy.ini
 # The returns file's figures are printed with two decimals: the same on both.
-compare returns-us returns us-returns.csv
+compare returns-us 0 returns us-returns.csv
+# A plan that is not there: a usage error (2) on both sides.
+compare missing-plan 2 run missing.ini
 
 if [ "$failures" -ne 0 ]; then
     say "FAILED: $failures comparisons differ between Linux and Windows"

@@ -22,9 +22,13 @@ cmake --build build-asan -j "$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs")
 
 # Further checks (fuzzing, the Debian package, the Windows build): each script
-# says what it runs or skips.
+# says what it runs or skips. A step that is not executable fails the run:
+# passed over, its checks would silently stop.
 for step in scripts/test-*.sh; do
-  [ -x "$step" ] || continue
+  if [ ! -x "$step" ]; then
+    echo "test.sh: $step is not executable (chmod +x $step)" >&2
+    exit 1
+  fi
   echo "== $step"
   "$step"
 done

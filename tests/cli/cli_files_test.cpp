@@ -104,9 +104,14 @@ TEST_F(CliFiles, PlanThroughASymbolicLink) {
 
 // A plan that never ends is refused at its first line, in little memory: under
 // a limit of 1 GB of address space a reader that held the line would run out.
+// AddressSanitizer reserves far more address space than any such limit lets
+// it, so under it the bound is its own: at most 512 MB resident and no single
+// block above 256 MB (the program is stopped beyond either).
 TEST_F(CliFiles, EndlessPlanIsRefusedAtOnce) {
 #if defined(__SANITIZE_ADDRESS__)
-    const std::string limit;  // the sanitizer reserves far more address space than any limit would let it
+    const std::string limit =
+        "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}hard_rss_limit_mb=512:max_allocation_size_mb=256:"
+        "allocator_may_return_null=0\"; ";
 #else
     const std::string limit = "ulimit -v 1048576; ";
 #endif

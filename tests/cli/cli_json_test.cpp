@@ -52,6 +52,38 @@ TEST_F(CliJson, RunHoldsTheFiguresOfTheTextAndTheReport) {
     }
     EXPECT_EQ(lines, text.out);
 
+    // The same two runs in process: every amount of the document is exactly
+    // the float the core holds, the rates of return too.
+    {
+        InFolder in(oracle());
+        ASSERT_EQ(open_in_process(oracle() / "plan.ini"), 0);
+        for (int run = 0; run < 2; ++run) {
+            SCOPED_TRACE(::testing::Message() << "run " << run);
+            ASSERT_EQ(run_sims(), 0);
+            const uint32_t n = num_results;
+            fill_medians(summaries, results, n);
+            const Json& modes = doc["runs"][run]["modes"];
+            ASSERT_EQ(modes.size(), 3u);
+            for (int m = 0; m < 3; ++m) {
+                SCOPED_TRACE(::testing::Message() << "mode " << m);
+                const Json& got = modes[m];
+                EXPECT_EQ(got["min"].get<float>(), summaries[m].min);
+                EXPECT_EQ(got["max"].get<float>(), summaries[m].max);
+                EXPECT_EQ(got["average"].get<float>(), summaries[m].avg);
+                EXPECT_EQ(got["median"].get<float>(), summaries[m].median);
+                PercentileRow rows[9];
+                percentile_rows(results, n, m, rows);
+                ASSERT_EQ(got["percentiles"].size(), 9u);
+                for (int p = 0; p < 9; ++p) {
+                    const Json& row = got["percentiles"][p];
+                    EXPECT_EQ(row["percent"].get<int>(), int(rows[p].percent)) << p;
+                    EXPECT_EQ(row["estate"].get<float>(), rows[p].estate) << p;
+                    EXPECT_EQ(row["avg_ror"].get<float>(), rows[p].avg_ror) << p;
+                }
+            }
+        }
+    }
+
     // The summary report of the last run holds the same amounts.
     const std::string report = read_text(plans() / "Summary.txt");
     const Json& last = doc["runs"][1];
@@ -128,6 +160,44 @@ TEST_F(CliJson, YearsTableAndDocumentHoldTheCoresFigures) {
             EXPECT_EQ(years.back()["modes"][m]["p90"], mode["percentiles"][8]["estate"]);
         }
     }
+}
+
+// A plan every trial of which is the same (returns of 5 % without range, one
+// expense of 5,000 to 10,000 without inflation, no social security), whose
+// figures are worked out by hand. Mode 0 spends the full 10,000 and earns 5 %:
+// 100,000 -> 95,000 -> 89,750 -> 84,237.5 -> 78,449.375. Mode 1's return of
+// 5,000 just pays the least amount: it spends that and stays at 100,000.
+// Mode 2 sets 20,000 aside (80,000 invested, earning 4,000 a year into the
+// reserve, which pays the 10,000): the reserve goes 14,000, 8,000, 2,000,
+// then -4,000 in the fourth year, made good from the estate: 76,000. Every
+// quantile of a year is that year's estate; the amounts are written in the
+// shortest form that reads back as the same float (1e+05 for 100,000).
+TEST_F(CliJson, YearsTableOfASteadyPlanByHand) {
+    const fs::path plan = put_cli_plan("steady.ini", plan_text({{"start_amount", "100000"},
+                                                                {"start_year", "2030"},
+                                                                {"start_age", "65"},
+                                                                {"end_age", "68"},
+                                                                {"mkt_return_avg1", "5"},
+                                                                {"mkt_return_range1", "0"},
+                                                                {"cat1_expense_amount_min", "5000"},
+                                                                {"cat1_expense_amount_max", "10000"},
+                                                                {"cat1_expense_inflation", "0"},
+                                                                {"soc_sec_use", "N"},
+                                                                {"num_sims", "4"}}));
+    const CliResult r = cli({"run", native(plan), "--years", "years.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto row = [](const char* head, const char* estate) {
+        std::string line = head;
+        for (int j = 0; j < 7; ++j) line += std::string(",") + estate;
+        return line + "\n";
+    };
+    const std::string expected =
+        "year,age,mode,above_zero,above_zero_percent,p5,p10,p25,p50,p75,p90,p95\n" + row("2030,65,0,4,100", "95000") +
+        row("2030,65,1,4,100", "1e+05") + row("2030,65,2,4,100", "80000") + row("2031,66,0,4,100", "89750") +
+        row("2031,66,1,4,100", "1e+05") + row("2031,66,2,4,100", "80000") + row("2032,67,0,4,100", "84237.5") +
+        row("2032,67,1,4,100", "1e+05") + row("2032,67,2,4,100", "80000") + row("2033,68,0,4,100", "78449.375") +
+        row("2033,68,1,4,100", "1e+05") + row("2033,68,2,4,100", "76000");
+    EXPECT_EQ(read_text(dir_ / "years.csv"), expected);
 }
 
 TEST_F(CliJson, YearsTableThatCannotBeWritten) {

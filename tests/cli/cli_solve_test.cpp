@@ -107,6 +107,38 @@ TEST_F(CliSolve, PlanThatCannotBeSolved) {
                   native(plan) + "\"; the reason is above\n");
 }
 
+// With few trials the rate of a longer plan may rise again: the lines say so
+// after each answer whose neighbours' rates do not fall steadily, and with
+// --json standard error does (the document stays as it is).
+TEST_F(CliSolve, NoteWhenRatesDoNotFallSteadily) {
+    const fs::path plan = put_cli_plan("few.ini", plan_text(small_plan({{"num_sims", "40"}})));
+    const SolveResult expected = solve_in_process(plan, SOLVE_HORIZON, 500, SOLVE_ALL_MODES);
+    // Modes 0 and 1 of this plan have such answers, mode 2 has not.
+    ASSERT_FALSE(expected.mode[0].monotone);
+    ASSERT_FALSE(expected.mode[1].monotone);
+    ASSERT_TRUE(expected.mode[2].monotone);
+    const CliResult lines = cli({"solve", native(plan), "--for", "horizon", "--target", "50"});
+    EXPECT_EQ(lines.status, 0) << lines.err;
+    const std::string note = " (the rates near it do not fall steadily)\n";
+    std::vector<std::string> shown;
+    for (size_t at = lines.out.find("\nMode "); at != std::string::npos; at = lines.out.find("\nMode ", at + 1))
+        shown.push_back(lines.out.substr(at + 1, lines.out.find('\n', at + 1) - at));
+    ASSERT_EQ(shown.size(), 3u) << lines.out;
+    for (int m = 0; m < 3; ++m) {
+        SCOPED_TRACE(m);
+        const bool noted = shown[size_t(m)].size() > note.size() &&
+                           shown[size_t(m)].compare(shown[size_t(m)].size() - note.size(), note.size(), note) == 0;
+        EXPECT_EQ(noted, m < 2) << shown[size_t(m)];
+    }
+    const CliResult doc = cli({"solve", native(plan), "--for", "horizon", "--target", "50", "--json"});
+    EXPECT_EQ(doc.status, 0) << doc.err;
+    EXPECT_EQ(doc.err,
+              "kestrovanda-cli: mode 0: the rates near the answer do not fall steadily\n"
+              "kestrovanda-cli: mode 1: the rates near the answer do not fall steadily\n");
+    const nlohmann::json j = nlohmann::json::parse(doc.out);  // the document and nothing else
+    EXPECT_EQ(j["modes"].size(), 3u);
+}
+
 #ifndef _WIN32
 // Starts kestrovanda-cli with `args` in the current folder, standard output
 // into a pipe, waits for the line naming the plan (the plan has been read and

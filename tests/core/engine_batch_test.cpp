@@ -124,16 +124,24 @@ TEST_F(RunBatch, RowsRetireLaterWithFewerYears) {
 }
 
 TEST_F(RunBatch, RatesTruncated) {
+    // Seven trials, and a stash with which every mode of the last cell has
+    // successes whose rate has a fraction of at least a half (2 of 7 is
+    // 28.57 %, 3 of 7 is 42.86 %): rounding would give another rate.
     batch_plan();
     params.mkt_return_avg1 = 4;
     params.mkt_return_range1 = 30;
     params.num_sims = 7;
     for (float& s : {std::ref(BatchDat.Batch_Stash0), std::ref(BatchDat.Batch_Stash1), std::ref(BatchDat.Batch_Stash2),
                      std::ref(BatchDat.Batch_Stash3), std::ref(BatchDat.Batch_Stash4)})
-        s = 25000;
+        s = 36000;
     crt_rand_reset();
     ASSERT_EQ(run_batch(), 0);
-    for (int m = 0; m < 3; ++m) EXPECT_EQ(batch_results[4].success_rate[m], summaries[m].successes * 100 / 7);
+    for (int m = 0; m < 3; ++m) {
+        SCOPED_TRACE(m);
+        const uint32_t ok = summaries[m].successes;  // the last cell's run
+        ASSERT_GE(ok * 100 % 7 * 2, 7u) << ok << " successes: truncating and rounding give the same rate";
+        EXPECT_EQ(batch_results[4].success_rate[m], ok * 100 / 7);
+    }
 }
 
 TEST_F(RunBatch, LaterSmallerGridKeepsOldLabels) {

@@ -120,7 +120,6 @@ void check_answers(const SimParams& base, SolveFor what, uint32_t tenths, uint32
         const Direct at = direct(base, what, a.value, state);
         EXPECT_EQ(a.successes, at.s[m]);
         EXPECT_EQ(solve_reaches(at.s[m], base.num_sims, tenths), a.reached);
-        EXPECT_EQ(a.full_spending, first_year_spending(solve_plan_at(base, what, a.value)));
         int64_t beyond;
         const bool has_beyond = step(base, what, a.value, 1, &beyond);
         if (!a.reached) {
@@ -158,48 +157,66 @@ protected:
     }
 };
 
-TEST_F(Solve, AnswersCheckedByPlainRuns) {
+// The probes at one vector width of the fast way: 512 and 256 bits where the
+// machine has them, and the baseline.
+class SolveWidth : public Solve, public ::testing::WithParamInterface<unsigned> {
+protected:
+    void SetUp() override {
+        Solve::SetUp();
+        if (!sims_set_vector_width(GetParam()))
+            GTEST_SKIP() << "this machine or build has no " << GetParam() << "-bit vectors";
+    }
+};
+
+TEST_P(SolveWidth, AnswersCheckedByPlainRuns) {
+    // `full`: the plan's first-year full spending, the sum of its full
+    // amounts (couple 22,000 + 32,000 + 16,000; lean 24,000 + 6,000; steady
+    // 40,000). Each is a whole number of thousands, so at a factor k / 1000
+    // every scaled amount is a whole number of dollars and the sum is exact.
     struct Case {
         const char* why;
         void (*plan)();
         SolveFor what;
         uint32_t tenths;
+        double full;
     };
     const Case cases[] = {
-        {"couple, stash at 90 %", couple_plan, SOLVE_STASH, 900},
-        {"couple, spending at 90 %", couple_plan, SOLVE_SPENDING, 900},
-        {"couple, end age at 90 %", couple_plan, SOLVE_HORIZON, 900},
-        {"couple, stash at 97.5 %", couple_plan, SOLVE_STASH, 975},
-        {"lean, stash at 75 %", lean_plan, SOLVE_STASH, 750},
-        {"lean, spending at 80.5 %", lean_plan, SOLVE_SPENDING, 805},
-        {"lean, end age at 60 %", lean_plan, SOLVE_HORIZON, 600},
-        {"lean, stash at 100 %", lean_plan, SOLVE_STASH, 1000},
-        {"lean, spending at 100 %", lean_plan, SOLVE_SPENDING, 1000},
-        {"lean, end age at 0.1 %", lean_plan, SOLVE_HORIZON, 1},
-        {"steady, stash at 100 %", steady_plan, SOLVE_STASH, 1000},
-        {"steady, spending at 50 %", steady_plan, SOLVE_SPENDING, 500},
-        {"steady, end age at 100 %", steady_plan, SOLVE_HORIZON, 1000},
+        {"couple, stash at 90 %", couple_plan, SOLVE_STASH, 900, 70000},
+        {"couple, spending at 90 %", couple_plan, SOLVE_SPENDING, 900, 70000},
+        {"couple, end age at 90 %", couple_plan, SOLVE_HORIZON, 900, 70000},
+        {"couple, stash at 97.5 %", couple_plan, SOLVE_STASH, 975, 70000},
+        {"lean, stash at 75 %", lean_plan, SOLVE_STASH, 750, 30000},
+        {"lean, spending at 80.5 %", lean_plan, SOLVE_SPENDING, 805, 30000},
+        {"lean, end age at 60 %", lean_plan, SOLVE_HORIZON, 600, 30000},
+        {"lean, stash at 100 %", lean_plan, SOLVE_STASH, 1000, 30000},
+        {"lean, spending at 100 %", lean_plan, SOLVE_SPENDING, 1000, 30000},
+        {"lean, end age at 0.1 %", lean_plan, SOLVE_HORIZON, 1, 30000},
+        {"steady, stash at 100 %", steady_plan, SOLVE_STASH, 1000, 40000},
+        {"steady, spending at 50 %", steady_plan, SOLVE_SPENDING, 500, 40000},
+        {"steady, end age at 100 %", steady_plan, SOLVE_HORIZON, 1000, 40000},
     };
-    // The probes at every vector width of the fast way: 512 and 256 bits
-    // where the machine has them, and the baseline.
-    for (unsigned width : {512u, 256u, 0u}) {
-        if (!sims_set_vector_width(width)) {
-            std::printf("[  SKIPPED ] %u-bit vectors: this machine or build has none\n", width);
-            continue;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.why << ", " << GetParam() << "-bit vectors");
+        c.plan();
+        crt_rand_set_state(0xC0FFEEu);
+        const SimParams base = params;
+        SolveResult r;
+        ASSERT_EQ(solve(c.what, c.tenths, SOLVE_ALL_MODES, &r), 0);
+        EXPECT_EQ(r.what, c.what);
+        check_answers(base, c.what, c.tenths, 0xC0FFEEu, r);
+        for (int m = 0; m < 3; ++m) {
+            // Only the spending factor changes the first year's spending.
+            const double full = c.what == SOLVE_SPENDING ? c.full / 1000 * double(r.mode[m].value) : c.full;
+            EXPECT_EQ(r.mode[m].full_spending, full) << "mode " << m << " at " << r.mode[m].value;
         }
-        for (const Case& c : cases) {
-            SCOPED_TRACE(::testing::Message() << c.why << ", " << width << "-bit vectors");
-            c.plan();
-            crt_rand_set_state(0xC0FFEEu);
-            const SimParams base = params;
-            SolveResult r;
-            ASSERT_EQ(solve(c.what, c.tenths, SOLVE_ALL_MODES, &r), 0);
-            EXPECT_EQ(r.what, c.what);
-            check_answers(base, c.what, c.tenths, 0xC0FFEEu, r);
-            if (::testing::Test::HasFailure()) return;
-        }
+        if (::testing::Test::HasFailure()) return;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Widths, SolveWidth, ::testing::Values(512u, 256u, 0u),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                             return info.param == 0 ? std::string("baseline") : "bits" + std::to_string(info.param);
+                         });
 
 // With few trials the rate of a longer plan may rise again (each end age
 // draws its own returns): the answer still reaches the target and the step

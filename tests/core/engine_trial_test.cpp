@@ -220,9 +220,21 @@ TEST(Trial, OneDrawPerYearAndTheModesShareIt) {
     crt_rand_reset();
     float e[3], avg;
     run_sim(e, &avg);  // no spending: all three modes earn the same each year
-    EXPECT_EQ(e[0], e[1]);
-    EXPECT_EQ(e[0], e[2]);
-    EXPECT_NE(e[0], 50000.0f);
+    // The 31 years (65 to 95) by hand from the generator's own recurrence
+    // (seed 1): each draw is bits 16..30 of the state, the year's rate is
+    // (4 + 30) - 2 * (draw * 30 / 32767) and the estate earns estate * rate
+    // / 100, each rounded to a float as it is stored.
+    uint32_t state = 1;
+    float estate = 50000;
+    for (int year = 0; year < 31; ++year) {
+        state = state * 214013u + 2531011u;
+        const double draw = double((state >> 16) & 0x7FFFu);
+        const float rate = float(34.0 - 2.0 * (draw * 30 / 32767.0));
+        estate = float(double(estate) + double(float(double(estate) * rate / 100.0)));
+    }
+    EXPECT_EQ(e[0], estate);
+    EXPECT_EQ(e[1], estate);
+    EXPECT_EQ(e[2], estate);
     crt_rand_reset();
     for (int i = 0; i < 31; ++i) crt_rand();
     const uint32_t after31 = crt_rand_state();

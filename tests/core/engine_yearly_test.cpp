@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Simulation.h"
+#include "crt.h"
 #include "engine_test_support.h"
 #include "modes.h"
 #include "progress.h"
@@ -131,6 +132,7 @@ protected:
         sims_set_threads(0);
         sims_allow_wide_vectors(true);
         yearly_set_windows(0, 0);
+        yearly_fail_memory(0);
         TempDirTest::TearDown();
     }
 
@@ -148,7 +150,19 @@ protected:
     }
 };
 
-TEST_F(YearlyRun, FiguresOfVariedPlansAreExact) {
+// The figures at one vector width of the fast way: 512 and 256 bits where
+// the machine has them, and the baseline.
+class YearlyRunWidth : public YearlyRun, public ::testing::WithParamInterface<unsigned> {
+protected:
+    void SetUp() override {
+        YearlyRun::SetUp();
+        if (!sims_set_vector_width(GetParam()))
+            GTEST_SKIP() << "this machine or build has no " << GetParam() << "-bit vectors";
+    }
+};
+
+TEST_P(YearlyRunWidth, FiguresOfVariedPlansAreExact) {
+    const unsigned width = GetParam();
     struct Case {
         const char* why;
         std::function<void()> plan;
@@ -186,26 +200,22 @@ TEST_F(YearlyRun, FiguresOfVariedPlansAreExact) {
          }},
         {"windows too narrow: replays find the places", [] { mixed_plan(6000), yearly_set_windows(64, 1e-3); }},
     };
-    // Every vector width of the fast way: 512 and 256 bits where the machine
-    // has them, and the baseline.
-    for (unsigned width : {512u, 256u, 0u}) {
-        if (!sims_set_vector_width(width)) {
-            std::printf("[  SKIPPED ] %u-bit vectors: this machine or build has none\n", width);
-            continue;
+    for (unsigned threads : {1u, 3u})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.why << ", " << threads << " threads, " << width << "-bit vectors");
+            yearly_set_windows(0, 0);
+            c.plan();
+            sims_set_threads(threads);
+            sims_set_vector_width(width);
+            check(777 + threads);
+            if (HasFailure()) return;
         }
-        for (unsigned threads : {1u, 3u})
-            for (const Case& c : cases) {
-                SCOPED_TRACE(::testing::Message()
-                             << c.why << ", " << threads << " threads, " << width << "-bit vectors");
-                yearly_set_windows(0, 0);
-                c.plan();
-                sims_set_threads(threads);
-                sims_set_vector_width(width);
-                check(777 + threads);
-                if (HasFailure()) return;
-            }
-    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Widths, YearlyRunWidth, ::testing::Values(512u, 256u, 0u),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                             return info.param == 0 ? std::string("baseline") : "bits" + std::to_string(info.param);
+                         });
 
 TEST_F(YearlyRun, NarrowWindowsTakeReplays) {
     mixed_plan(5000);
@@ -218,6 +228,101 @@ TEST_F(YearlyRun, NarrowWindowsTakeReplays) {
     EXPECT_EQ(yearly_last_replays(), 0u);
 }
 
+// A plan of more than 4096 years is too long for the fast way: its trials
+// and the replays that find the places its narrow windows missed go year by
+// year, and the figures are still exact. The first expense doubles every year
+// until, after about a century, it is infinite and so is every estate's loss:
+// the estates of the early years spread, the later ones are all -inf (no
+// social security, so no inf - inf).
+TEST_F(YearlyRun, PlanTooLongForTheFastWay) {
+    mixed_plan(300);
+    params.end_age = params.start_age + 4100;
+    params.mkt_return_avg1 = 1;
+    params.mkt_return_range1 = 12;
+    params.mkt_return_avg2 = params.mkt_return_avg3 = 0;
+    params.cat1_expense_inflation = 100;
+    params.cat2_expense_inflation = params.cat3_expense_inflation = 0;
+    params.soc_sec_use = false;
+    sims_set_threads(2);
+    yearly_set_windows(64, 1e-3);
+    check(2024);
+    EXPECT_FALSE(sims_last_run_fast());
+    EXPECT_GE(yearly_last_replays(), 1u);
+    const std::vector<YearFigures> brute = brute_figures(params.num_sims, 2024);
+    EXPECT_TRUE(std::isinf(brute.back().quantile[0][6]) && brute.back().quantile[0][6] < 0);
+}
+
+// Memory for the figures that runs out: before any trial is played the
+// earlier run stays; part way (after the first round, or when a replay is
+// needed) the run itself is kept as run_sims leaves it. Either way the
+// figures stay as they were and the message says why.
+TEST_F(YearlyRun, NoMemoryForTheFigures) {
+    struct Case {
+        const char* why;
+        int where;
+        bool year_by_year;  // a run log takes the year-by-year way
+    };
+    const Case cases[] = {
+        {"before the trials", 1, false},
+        {"after the first round, fast way", 2, false},
+        {"after the first round, year by year", 2, true},
+        {"at a replay, fast way", 3, false},
+        {"at a replay, year by year", 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        // The earlier run: another plan, from another generator state.
+        mixed_plan(500);
+        crt_rand_set_state(11);
+        ASSERT_EQ(run_sims(), 0);
+        const Outcome earlier = outcome(0);
+        // This run's plan without figures.
+        mixed_plan(3000);
+        params.logs = c.year_by_year;
+        sims_set_threads(2);
+        yearly_set_windows(64, 1e-3);
+        crt_rand_set_state(4321);
+        const Outcome plain = outcome(run_sims());
+        ASSERT_EQ(plain.rc, 0);
+        // The earlier run again, then this one with figures.
+        mixed_plan(500);
+        crt_rand_set_state(11);
+        ASSERT_EQ(run_sims(), 0);
+        mixed_plan(3000);
+        params.logs = c.year_by_year;
+        std::vector<YearFigures> years(2);
+        years[0].year = 1234;
+        crt_clear_error();
+        yearly_fail_memory(c.where);
+        crt_rand_set_state(4321);
+        const int rc = run_sims_years(&years);
+        yearly_fail_memory(0);
+        EXPECT_EQ(rc, 1);
+        EXPECT_STREQ(crt_last_error(), "Simulation error: not enough memory for the figures of every year");
+        ASSERT_EQ(years.size(), 2u);
+        EXPECT_EQ(years[0].year, 1234u);
+        const Outcome after = outcome(1);
+        if (c.where == 1) {
+            EXPECT_EQ(after.generator, 4321u) << "no trial played";
+            ASSERT_EQ(after.results.size(), earlier.results.size());
+            EXPECT_EQ(
+                std::memcmp(after.results.data(), earlier.results.data(), after.results.size() * sizeof(SimResult)), 0);
+            EXPECT_EQ(std::memcmp(after.summaries, earlier.summaries, sizeof after.summaries), 0);
+        } else {
+            EXPECT_EQ(after.generator, plain.generator);
+            ASSERT_EQ(after.results.size(), plain.results.size());
+            EXPECT_EQ(std::memcmp(after.results.data(), plain.results.data(), after.results.size() * sizeof(SimResult)),
+                      0);
+            EXPECT_EQ(std::memcmp(after.summaries, plain.summaries, sizeof after.summaries), 0);
+        }
+        // With memory again the same run gives its figures.
+        crt_rand_set_state(4321);
+        ASSERT_EQ(run_sims_years(&years), 0);
+        expect_same_figures(years, brute_figures(params.num_sims, 4321));
+        if (HasFailure()) return;
+    }
+}
+
 TEST_F(YearlyRun, MemoryKeptFromEarlierRunsChangesNothing) {
     // A run finds the working memory of the one before (its sinks, buffers and
     // first round's room): from plans of other sizes, from a run cancelled part
@@ -228,8 +333,7 @@ TEST_F(YearlyRun, MemoryKeptFromEarlierRunsChangesNothing) {
         uint32_t first_round;
         bool cancelled;  // played first, and stopped part way
     };
-    const Plan plans[] = {
-        {20000, 31, 128, false}, {6000, 60, 200, false}, {3000, 5, 0, true}, {20000, 31, 128, true}};
+    const Plan plans[] = {{20000, 31, 128, false}, {6000, 60, 200, false}, {3000, 5, 0, true}, {20000, 31, 128, true}};
     auto stop_part_way = [](double fraction, void*) {
         if (fraction >= 0.3) sims_request_stop();
     };

@@ -358,6 +358,81 @@ TEST_F(SaveResults, ReportNamesStayInThePlansFolder) {
     }
 }
 
+#ifndef _WIN32
+// A sub-folder (or a report file) that is a symbolic link leading out of the
+// plan's real folder is refused before anything is written; links that stay
+// inside it, and a plan folder reached through a link, are taken.
+TEST_F(SaveResults, SymbolicLinksMayNotLeadOutOfThePlansFolder) {
+    struct Case {
+        const char* why;
+        const char* summary;
+        const char* histogram;    // written too
+        const char* refused_key;  // nullptr: written
+        const char* lands_in;     // where the summary lands (under dir_) when written
+    };
+    const Case cases[] = {
+        {"sub-folder linked outside", "out/Summary.txt", "Histogram.csv", "SummaryFile", nullptr},
+        {"linked sub-folder of a linked sub-folder", "in/out/x.txt", "Histogram.csv", "SummaryFile", nullptr},
+        {"histogram in a sub-folder linked outside", "Summary.txt", "out/h.csv", "HistogramFile", nullptr},
+        {"report file linked outside", "file-out.txt", "Histogram.csv", "SummaryFile", nullptr},
+        {"sub-folder linked to the plan's parent", "up/Summary.txt", "Histogram.csv", "SummaryFile", nullptr},
+        {"sub-folder linked to another inside", "in/Summary.txt", "in/h.csv", nullptr, "plans/real-sub/Summary.txt"},
+        {"sub-folder linked to the plan's own folder", "self/Summary.txt", "h.csv", nullptr, "plans/Summary.txt"},
+        {"report file linked inside", "file-in.txt", "h.csv", nullptr, "plans/real-sub/target.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        fs::remove_all(dir_ / "plans");
+        fs::remove_all(dir_ / "elsewhere");
+        fs::create_directories(dir_ / "plans" / "real-sub");
+        fs::create_directories(dir_ / "elsewhere" / "out");
+        fs::create_directory_symlink(dir_ / "elsewhere", dir_ / "plans" / "out");
+        fs::create_directory_symlink("real-sub", dir_ / "plans" / "in");
+        fs::create_directory_symlink(dir_ / "elsewhere", dir_ / "plans" / "real-sub" / "out");
+        fs::create_directory_symlink("..", dir_ / "plans" / "up");
+        fs::create_directory_symlink(".", dir_ / "plans" / "self");
+        fs::create_symlink(dir_ / "elsewhere" / "victim.txt", dir_ / "plans" / "file-out.txt");
+        fs::create_symlink("real-sub/target.txt", dir_ / "plans" / "file-in.txt");
+        write_file(dir_ / "elsewhere" / "victim.txt", "kept\n");
+        install_run(run_);
+        std::strcpy(params.SummaryFile, c.summary);
+        std::strcpy(params.HistogramFile, c.histogram);
+        params.histogram = true;
+        params.detail_summary = true;
+        crt_clear_error();
+        // The plan named through a linked folder of its own: its real folder counts.
+        fs::create_directory_symlink(dir_ / "plans", dir_ / "plans-link");
+        const std::string srcfile = (dir_ / "plans-link" / "plan.ini").string();
+        const int rc = save_results(srcfile.c_str());
+        fs::remove(dir_ / "plans-link");
+        if (c.refused_key) {
+            const std::string name = c.refused_key[0] == 'S' ? c.summary : c.histogram;
+            EXPECT_EQ(rc, 1);
+            EXPECT_EQ(std::string(crt_last_error()),
+                      std::string("report file error:: ") + c.refused_key + " \"" + name +
+                          "\" leads outside the plan's folder through a symbolic link; give a file name in that "
+                          "folder (or in one of its sub-folders)");
+            size_t files = 0;
+            for (const auto& e : fs::recursive_directory_iterator(dir_))
+                files += e.is_regular_file() && !e.is_symlink();
+            EXPECT_EQ(files, 1u) << "only the file outside, untouched";
+            EXPECT_EQ(read_text(dir_ / "elsewhere" / "victim.txt"), "kept\n");
+        } else {
+            EXPECT_EQ(rc, 0) << crt_last_error();
+            std::string want = expected_report("summary_5_full.txt");
+            const std::string names = "Summary file............ Summary.txt\nHistogram file.......... Histogram.csv\n";
+            ASSERT_NE(want.find(names), std::string::npos);
+            want.replace(want.find(names), names.size(),
+                         std::string("Summary file............ ") + c.summary + "\nHistogram file.......... " +
+                             c.histogram + "\n");
+            EXPECT_EQ(read_text(dir_ / c.lands_in), want);
+            EXPECT_TRUE(fs::is_empty(dir_ / "elsewhere" / "out"));
+            EXPECT_EQ(read_text(dir_ / "elsewhere" / "victim.txt"), "kept\n");
+        }
+    }
+}
+#endif
+
 TEST_F(SaveResults, RefusedWithoutMatchingResults) {
     struct Case {
         const char* what;

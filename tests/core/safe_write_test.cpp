@@ -42,6 +42,7 @@ class SafeWrite : public ReportsTest {
 protected:
     void TearDown() override {
         safe_write_fail_after(nullptr, 0);
+        safe_write_fail_place(nullptr);
         ReportsTest::TearDown();
     }
     // Writes `text` to `path` through the helper; the result of the commit.
@@ -244,8 +245,62 @@ TEST_F(SafeWrite, ReportsGoInTogether) {
     install_run(run);
     EXPECT_EQ(save_results((dir_ / "plan.ini").string().c_str()), 0) << crt_last_error();
     EXPECT_EQ(read_text("Summary.txt"), expected_report("summary_5_full.txt"));
-    EXPECT_NE(read_file("Histogram.csv"), "old histogram\n");
+    EXPECT_EQ(read_text("Histogram.csv"), expected_report("histogram_5.csv"));
     EXPECT_EQ(listing(dir_), (std::set<std::string>{"plan.ini", "Summary.txt", "Histogram.csv"}));
+}
+
+// When the histogram's rename is refused after the summary's went through,
+// the earlier summary is put back (or the new one removed where there was
+// none); a refused first rename leaves both as well. No stray file remains.
+TEST_F(SafeWrite, ReportsPutInPlaceTogether) {
+    struct Case {
+        const char* why;
+        const char* refused;  // the rename that fails
+        bool old_summary;     // an earlier summary stands
+        bool old_histogram;   // an earlier histogram file stands
+    };
+    const Case cases[] = {
+        {"second rename refused", "Histogram.csv", true, true},
+        {"second rename refused, no earlier summary", "Histogram.csv", false, true},
+        {"second rename refused, no earlier files", "Histogram.csv", false, false},
+        {"first rename refused", "Summary.txt", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+        write_file("plan.ini", "[Zelvaron]\nnum_sims = 5\n");
+        std::set<std::string> before = {"plan.ini"};
+        if (c.old_summary) write_file("Summary.txt", "old summary\n"), before.insert("Summary.txt");
+        if (c.old_histogram) write_file("Histogram.csv", "old histogram\n"), before.insert("Histogram.csv");
+#ifndef _WIN32
+        if (c.old_summary) ASSERT_EQ(chmod("Summary.txt", 0640), 0);
+#endif
+        std::vector<SimResult> run = make_run(FIVE_TRIALS);
+        install_run(run);
+        params.histogram = true;
+        params.detail_summary = true;
+        safe_write_fail_place(c.refused);
+        crt_clear_error();
+        EXPECT_EQ(save_results((dir_ / "plan.ini").string().c_str()), 2);
+        EXPECT_EQ(std::string(crt_last_error()), std::string("report file error:: ") + std::strerror(EACCES));
+        EXPECT_EQ(fs::path(save_results_file()).filename(), c.refused);
+        EXPECT_EQ(listing(dir_), before);
+        if (c.old_summary) EXPECT_EQ(read_file("Summary.txt"), "old summary\n");
+        if (c.old_histogram) EXPECT_EQ(read_file("Histogram.csv"), "old histogram\n");
+#ifndef _WIN32
+        struct stat st;
+        if (c.old_summary) {
+            ASSERT_EQ(stat("Summary.txt", &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0640u);
+        }
+#endif
+        // The next save, without a refusal, replaces both.
+        install_run(run);
+        EXPECT_EQ(save_results((dir_ / "plan.ini").string().c_str()), 0) << crt_last_error();
+        EXPECT_EQ(read_text("Summary.txt"), expected_report("summary_5_full.txt"));
+        EXPECT_EQ(read_text("Histogram.csv"), expected_report("histogram_5.csv"));
+        EXPECT_EQ(listing(dir_), (std::set<std::string>{"plan.ini", "Summary.txt", "Histogram.csv"}));
+    }
 }
 
 // Batch.txt that fails part-way keeps the earlier list; the grid is filled all

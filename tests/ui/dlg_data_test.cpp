@@ -399,10 +399,23 @@ private slots:
 
     // OK with every field valid clears every flag, those of fields the form
     // does not show included.
+    // OK clears the flag of every key this form holds (1..35); the return
+    // keys (36..42) belong to the Market Returns form and keep their flags, so
+    // the any-error flag stays set while one of them is in error.
+    void ok_clears_every_flag_data() {
+        QTest::addColumn<bool>("returns_flagged");
+        QTest::newRow("every key flagged") << true;
+        QTest::newRow("only this form's keys flagged") << false;
+    }
     void ok_clears_every_flag() {
+        QFETCH(bool, returns_flagged);
         std::memset(Perror, 1, sizeof Perror);
+        if (!returns_flagged) std::memset(Perror + 36, 0, NPERROR - 36);
         drive(open_data, [&](QDialog* dlg) { click(ctl<QPushButton>(dlg, 40068)); });
-        for (int k = 0; k < NPERROR; ++k) QVERIFY2(Perror[k] == 0, qPrintable(QString("flag %1").arg(k)));
+        for (int k = 1; k < 36; ++k) QVERIFY2(Perror[k] == 0, qPrintable(QString("flag %1").arg(k)));
+        for (int k = 36; k < NPERROR; ++k)
+            QVERIFY2(Perror[k] == returns_flagged, qPrintable(QString("flag %1").arg(k)));
+        QCOMPARE(Perror[0], (unsigned char)returns_flagged);
     }
 
     // Cancel, the close box and Escape store nothing; Escape leaves it open.

@@ -13,6 +13,7 @@
 #include <new>
 
 #include "crt.h"
+#include "memcheck.h"
 #include "modes.h"
 #include "progress.h"
 #include "rates.h"
@@ -36,8 +37,13 @@ constexpr uint64_t LOGGED_CHUNK_YEARS = 4096;
 
 // ---------------------------------------------------------------- the run
 
+// Each mode's sum of end estates, kept in double and added in trial order
+// whichever way the trials were played (threads, vector widths), so that the
+// average is the same bits on every path and is rounded once, at the end. A
+// float sum would round at every step and drift far off past about a million
+// trials.
 struct Totals {
-    float sum[3];
+    double sum[3];
 };
 
 void clear_summaries(ModeSummary out[3], Totals* tot) {
@@ -56,7 +62,7 @@ void clear_summaries(ModeSummary out[3], Totals* tot) {
 void add_trial(ModeSummary out[3], Totals* tot, uint32_t t, const float estate[3]) {
     for (int m = 0; m < 3; ++m) {
         const float e = estate[m];
-        tot->sum[m] = float(double(tot->sum[m]) + e);
+        tot->sum[m] += double(e);
         if (e > 0) ++out[m].successes;
         if (t == 0 || out[m].min > e) out[m].min = e;
         if (t == 0 || e > out[m].max) out[m].max = e;
@@ -65,12 +71,11 @@ void add_trial(ModeSummary out[3], Totals* tot, uint32_t t, const float estate[3
 
 // The summaries of trials[0 .. n) (n at least 1) in trial order, the same as
 // add_trial would take them one by one, in one pass without a branch: the
-// running sum of two floats rounded to float is their float sum (double
-// has more than twice float's precision, so rounding twice never differs
-// from rounding once), and "min > e ? e : min" keeps the first of equal
-// estates and never takes a NaN, as the comparisons of add_trial do.
+// sums in double in the same order, and "min > e ? e : min" keeps the first
+// of equal estates and never takes a NaN, as the comparisons of add_trial do.
 void add_trials(ModeSummary out[3], Totals* tot, const SimResult* trials, uint32_t n) {
-    float sum[3], min[3], max[3];
+    double sum[3];
+    float min[3], max[3];
     uint32_t successes[3];
     for (int m = 0; m < 3; ++m) {
         sum[m] = tot->sum[m];
@@ -80,7 +85,7 @@ void add_trials(ModeSummary out[3], Totals* tot, const SimResult* trials, uint32
     for (uint32_t t = 0; t < n; ++t)
         for (int m = 0; m < 3; ++m) {
             const float e = trials[t].estate[m];
-            sum[m] = sum[m] + e;
+            sum[m] = sum[m] + double(e);
             successes[m] += e > 0;
             min[m] = min[m] > e ? e : min[m];
             max[m] = e > max[m] ? e : max[m];
@@ -94,7 +99,7 @@ void add_trials(ModeSummary out[3], Totals* tot, const SimResult* trials, uint32
 }
 
 void finish_summaries(ModeSummary out[3], const Totals* tot, uint32_t n) {
-    for (int m = 0; m < 3; ++m) out[m].avg = float(double(tot->sum[m]) / double(n));
+    for (int m = 0; m < 3; ++m) out[m].avg = float(tot->sum[m] / double(n));
 }
 
 }  // namespace
@@ -187,13 +192,22 @@ int run_into(bool fast_allowed, RunBlock* block, ModeSummary summary[3], bool* f
         SimResult* const kept = results;
         results = out_results;
         bool stopped = false;
+        // When replays are likely, the trials take the first half of the
+        // progress and the replays the second, so that the bar does not sit
+        // full while they play.
+        const double trials_share = collector->expects_replays() ? 0.5 : 1.0;
+        const ProgressSpan whole = progress_narrow(0, trials_share);
         const bool fast_way = fast_allowed && !logging && fast_trials_years(n, *collector, &figures_lost, &stopped);
         if (!fast_way) trials_years(n, *collector, &figures_lost, &stopped);
+        progress_restore(whole);
+        if (!stopped && !sims_stop_requested()) progress_report(trials_share);
+        const ProgressSpan replays_part = progress_narrow(trials_share, 1);
         try {
             if (!figures_lost && !stopped) stopped = !replays_years(n, first_state, *collector);
         } catch (const std::bad_alloc&) {
             figures_lost = true;
         }
+        progress_restore(replays_part);
         results = kept;
         if (!stopped) add_trials(out, &tot, out_results, n);
         how = stopped ? FAST_CANCELLED : fast_way ? FAST_DONE : FAST_DECLINED;
@@ -265,6 +279,12 @@ namespace {
 
 int run(bool fast_allowed, YearCollector* collector) {
     if (sims_stop_requested()) return 2;
+    // A run with the figures of every year was weighed with them before its
+    // collector was made.
+    // (History plays the periods of its file, a handful of trials.)
+    if (collector == nullptr && params.return_model != RETURN_HISTORY &&
+        check_memory(params.num_sims, run_memory_need(params.num_sims, false)) != 0)
+        return 1;
     progress_begin();
     RunBlock block = {nullptr, 0};
     ModeSummary summary[3];

@@ -31,7 +31,7 @@ struct ModeSummary {
     uint32_t successes;  // trials whose end estate is above 0
     float min;           // smallest end estate
     float max;           // largest end estate
-    float avg;           // sum of the end estates / num_sims
+    float avg;           // sum of the end estates (in double, trial order) / num_sims, rounded once
     float median;        // middle end estate, filled by the summary report
     bool median_known;   // false after a run: the median is not yet computed
 };
@@ -65,9 +65,11 @@ void yearly_post(YearState* state);
 //   1 when num_sims is 0 (history plays its periods instead), end_age is
 //     below start_age (no year to simulate), the plan's returns model
 //     cannot be used (rates.h) or, for history, the returns file is shorter
-//     than the plan,
-//     the run log could not be created or the results array could not be
-//     sized; each says why on standard error (kept by crt_last_error());
+//     than the plan, the results of every trial would not fit in the memory
+//     the system can give (weighed before anything is allocated,
+//     memcheck.h), the run log could not be created or the results array
+//     could not be sized; each says why on standard error (kept by
+//     crt_last_error());
 //   2 when it was cancelled (sims_request_stop, progress.h).
 // After a 1 or a 2, `results`, `num_results`, `summaries` and the generator
 // are exactly as before the run; a cancelled run's log ends with the line
@@ -126,7 +128,9 @@ unsigned sims_vector_width();
 // Runs every cell of the batch grid, writing "Batch.txt" in the current
 // directory, and restores `params`. Returns
 //   0 when every cell's run succeeded;
-//   1 when at least one failed (its cell shows the rates of the last run that
+//   1 when its cells' results would not fit in the memory the system can
+//     give (weighed before anything is touched or written: every record and
+//     Batch.txt as before), or when at least one failed (its cell shows the rates of the last run that
 //     completed). A cell retires up to two years later than the plan with the
 //     same end_age, so a plan near its end can fail in its later rows only;
 //   2 when it was cancelled: `params`, `batch_results`, `nbatchc`, `nbatchs`,

@@ -18,7 +18,9 @@
 
 #include "Simulation.h"
 #include "crt.h"
+#include "memcheck.h"
 #include "progress.h"
+#include "returns_plan.h"
 #include "safe_write.h"
 #include "sim_internal.h"
 
@@ -45,6 +47,9 @@ void shift_amounts(float* min, float* max, float inflation, int years) {
 
 int run_batch() {
     if (sims_stop_requested()) return 2;
+    // Refused before Batch.txt or any record is touched.
+    if (params.return_model != RETURN_HISTORY && check_memory(params.num_sims, batch_memory_need(params.num_sims)) != 0)
+        return 1;
     progress_begin();
     // The list replaces an earlier Batch.txt only once it is whole, and a
     // cancelled batch leaves the old list; the grid does not depend on it.

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "crt.h"
+#include "memcheck.h"
 #include "progress.h"
 #include "rates.h"
 #include "sim_internal.h"
@@ -83,6 +84,7 @@ bool replays_years(uint32_t n, uint32_t first_state, YearCollector& collector) {
                 play_trial(estates, &avg_ror, share.sink, t);
             }
             collector.end_replay();
+            progress_report(collector.replay_progress());
         }
     } catch (...) {
         flog = log;
@@ -100,6 +102,7 @@ int run_sims_years(std::vector<YearFigures>* years) {
     if (!rates_prepare()) return 1;
     const uint32_t n = plan_trials(params);
     if (n == 0) return run_sims_collecting(true, nullptr);
+    if (check_memory(n, run_memory_need(n, true)) != 0) return 1;
     std::optional<YearCollector> collector;
     std::vector<YearFigures> fresh;
     try {

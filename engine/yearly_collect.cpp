@@ -493,6 +493,27 @@ void YearCollector::end_replay() {
         lower_ = true;
 }
 
+bool YearCollector::expects_replays() const {
+    // The median's rank spreads the most: a window narrower than two of its
+    // standard deviations at the end of the run is likely to lose its place.
+    const double sd = std::sqrt(double(n_) * 0.25);
+    const double half = std::min(width_ * sd + 8, double(max_half_));
+    return half < 2 * sd;
+}
+
+double YearCollector::replay_progress() const {
+    // A batch of places takes two replays: the upper key halves, then the lower.
+    size_t missed = 0;
+    for (size_t i = 0; i < intervals_; ++i)
+        if (place_[i] == Place::missed) ++missed;
+    const size_t in_batch = batch_.size();
+    const size_t waiting = missed - std::min(missed, in_batch);
+    const double left =
+        double(in_batch != 0 ? (lower_ ? 1 : 2) : 0) + 2.0 * double((waiting + REPLAY_BATCH - 1) / REPLAY_BATCH);
+    const double done = double(replays_);
+    return done + left == 0 ? 1.0 : done / (done + left);
+}
+
 void YearCollector::figures(std::vector<YearFigures>* out) const {
     const size_t nyears = columns_ / 3;
     out->resize(nyears);

@@ -50,6 +50,14 @@ public:
     std::vector<YearShare<ReplaySink>>& replay_shares(unsigned parts);
     void end_replay();
 
+    // Whether the windows are narrow against the spread of the places' ranks
+    // at this number of trials, so that replays are likely to follow the main
+    // pass (the progress of a run then keeps room for them).
+    bool expects_replays() const;
+    // The share of the replays done, once the main pass is over: the replays
+    // taken over those taken and those still needed for the places missed.
+    double replay_progress() const;
+
     // The figures, once next_replay is false.
     void figures(std::vector<YearFigures>* out) const;
     unsigned replays() const { return replays_; }

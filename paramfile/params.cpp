@@ -1,5 +1,5 @@
 // params.cpp: the parameter record, the batch settings, their flags and
-// defaults, and whether two plans are the same.
+// defaults, whether two plans are the same, and the keys the flags belong to.
 #include "params.h"
 
 #include <cstring>
@@ -107,3 +107,56 @@ bool same_plan(const SimParams& a, const BatchParams& ab, const SimParams& b, co
            same(ab.AltCPI, bb.AltCPI) && ab.UseAltCPI1 == bb.UseAltCPI1 && ab.UseAltCPI2 == bb.UseAltCPI2 &&
            ab.UseAltCPI3 == bb.UseAltCPI3 && ab.BothSSIs == bb.BothSSIs;
 }
+
+namespace {
+
+// Perror flag k belongs to the k-th key of the parameter file.
+const char* const PARAM_KEYS[NPERROR] = {
+    nullptr,
+    "start_amount",
+    "start_year",
+    "start_age",
+    "end_age",
+    "mkt_return_avg1",
+    "mkt_return_range1",
+    "age_ror_phase2",
+    "mkt_return_avg2",
+    "mkt_return_range2",
+    "age_ror_phase3",
+    "mkt_return_avg3",
+    "mkt_return_range3",
+    "cat1_expense_name",
+    "cat1_expense_amount_min",
+    "cat1_expense_amount_max",
+    "cat1_expense_inflation",
+    "cat2_expense_name",
+    "cat2_expense_amount_min",
+    "cat2_expense_amount_max",
+    "cat2_expense_inflation",
+    "cat3_expense_name",
+    "cat3_expense_amount_min",
+    "cat3_expense_amount_max",
+    "cat3_expense_inflation",
+    "soc_sec_age_start",
+    "soc_sec_amt",
+    "soc_sec_inflation",
+    "soc_sec_use",
+    "num_sims",
+    "logs",
+    "detail_summary",
+    "histogram",
+    "debug",
+    "SummaryFile",
+    "HistogramFile",
+};
+
+// Berror flag k belongs to the k-th batch key.
+const char* const BATCH_KEYS[NBERROR] = {
+    nullptr,  "Batch_Stash0", "Batch_Stash1", "Batch_Stash2", "Batch_Stash3", "Batch_Stash4",
+    "AltCPI", "UseAltCPI1",   "UseAltCPI2",   "UseAltCPI3",   "BothSSIs",
+};
+
+}  // namespace
+
+const char* param_key_of_flag(int k) { return k >= 1 && k < NPERROR ? PARAM_KEYS[k] : nullptr; }
+const char* batch_key_of_flag(int k) { return k >= 1 && k < NBERROR ? BATCH_KEYS[k] : nullptr; }

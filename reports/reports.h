@@ -100,6 +100,16 @@ void folder_of(const char* srcfile, char* folder);
 // crt_last_error().
 int save_results(const char* srcfile);
 
+// save_results after a batch run: the same reports (of the last cell's
+// trials, below the source information of the plan), and beside them the grid
+// of success rates, "<SummaryFile without its extension> grid.csv": a line
+// "cell,label,mode0,mode1,mode2", then one line per cell in the order of
+// batch_results, numbered from 1, the label in double quotes
+// (1,"Retire in 2025, Age 63, CPI  2.00%, -SSI",84,100,79). Written whole
+// or not at all together with the reports; same results, and also 1 when the
+// grid's name would be that of another report or of the parameter file.
+int save_batch_results(const char* srcfile);
+
 // The full path of the file that the last save_results returning 2 could not
 // create or write; "" after any other result.
 const char* save_results_file();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "Simulation.h"
 #include "crt.h"
 #include "params.h"
 #include "reports.h"
@@ -157,7 +158,41 @@ void folder_of(const char* srcfile, char* folder) {
 // ends to name beside the reason.
 static char failed_file[PATH_BUF];
 
-int save_results(const char* srcfile) {
+namespace {
+
+// "<name without its extension> grid.csv", beside the summary report: the
+// extension is what follows the last dot of the name's last component.
+void grid_name_of(const char* summary, char* out) {
+    const char* base = summary;
+    for (const char* p = summary; *p; ++p)
+        if (is_any_sep(*p)) base = p + 1;
+    const char* dot = std::strrchr(base, '.');
+    const size_t keep = dot && dot != base ? size_t(dot - summary) : std::strlen(summary);
+    std::snprintf(out, PATH_BUF, "%.*s grid.csv", int(keep), summary);
+}
+
+// The batch grid: one line per cell in the order the batch filled them.
+void write_grid(FILE* out) {
+    std::fprintf(out, "cell,label,mode0,mode1,mode2\n");
+    const int cells = 5 * nbatchc * nbatchs;
+    for (int i = 0; i < cells && i < NBATCH; ++i) {
+        const BatchCell& c = batch_results[i];
+        std::fprintf(out, "%d,\"%.*s\",%d,%d,%d\n", i + 1, int(strnlen(c.label, sizeof c.label)), c.label,
+                     int(c.success_rate[0]), int(c.success_rate[1]), int(c.success_rate[2]));
+    }
+}
+
+int save_reports(const char* srcfile, bool with_grid);
+
+}  // namespace
+
+int save_results(const char* srcfile) { return save_reports(srcfile, false); }
+
+int save_batch_results(const char* srcfile) { return save_reports(srcfile, true); }
+
+namespace {
+
+int save_reports(const char* srcfile, bool with_grid) {
     failed_file[0] = '\0';
     // The writers read params.num_sims elements of `results`: only the results
     // of a run of exactly that size may be saved.
@@ -227,18 +262,38 @@ int save_results(const char* srcfile) {
         return 1;
     }
 
-    // Both files are written whole beside the ones they replace, and put in
-    // place only once both are complete.
-    SafeFile summary, csv;
+    char grid_name[PATH_BUF], grid_path[PATH_BUF];
+    if (with_grid) {
+        grid_name_of(params.SummaryFile, grid_name);
+        if (!build_path(grid_path, folder, in_current_dir, grid_name)) {
+            path_too_long(grid_name);
+            return 1;
+        }
+        if (same_path(grid_path, summary_path) || (params.histogram && same_path(grid_path, histogram_path))) {
+            crt_error("report file error:: the grid file would have the name of another report");
+            return 1;
+        }
+        if (have_plan && same_path(grid_path, srcfile)) {
+            crt_error("report file error:: the grid file would replace the parameter file");
+            return 1;
+        }
+    }
+
+    // The files are written whole beside the ones they replace, and put in
+    // place only once all are complete.
+    SafeFile summary, csv, grid;
     auto fail = [&](const char* path) {
         crt_perror("report file error:");
         safe_discard(&summary);
         safe_discard(&csv);
+        safe_discard(&grid);
         std::snprintf(failed_file, sizeof failed_file, "%s", path);
         return 2;
     };
     if (safe_open(&summary, summary_path) != 0) return fail(summary_path);
     if (params.histogram && safe_open(&csv, histogram_path) != 0) return fail(histogram_path);
+    if (with_grid && safe_open(&grid, grid_path) != 0) return fail(grid_path);
+    if (with_grid) write_grid(grid.stream);
 
     FILE* stream = summary.stream;
     write_params(stream);
@@ -249,12 +304,21 @@ int save_results(const char* srcfile) {
     // A write that failed (a full disk, say) must not pass for a saved report.
     if (safe_finish(&summary) != 0) return fail(summary_path);
     if (params.histogram && safe_finish(&csv) != 0) return fail(histogram_path);
-    if (!params.histogram) return safe_place(&summary) != 0 ? fail(summary_path) : 0;
-    // A rename refused between the two (the histogram in a sub-folder that
-    // became unwritable meanwhile, say) puts the earlier summary back.
-    const int placed = safe_place_both(&summary, &csv);
-    if (placed != 0) return fail(placed == 1 ? summary_path : histogram_path);
+    if (with_grid && safe_finish(&grid) != 0) return fail(grid_path);
+    if (!params.histogram) {
+        if (safe_place(&summary) != 0) return fail(summary_path);
+    } else {
+        // A rename refused between the two (the histogram in a sub-folder that
+        // became unwritable meanwhile, say) puts the earlier summary back.
+        const int placed = safe_place_both(&summary, &csv);
+        if (placed != 0) return fail(placed == 1 ? summary_path : histogram_path);
+    }
+    // Only a rename refused after them could leave the new reports with an
+    // old grid file.
+    if (with_grid && safe_place(&grid) != 0) return fail(grid_path);
     return 0;
 }
+
+}  // namespace
 
 const char* save_results_file() { return failed_file; }

@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -134,7 +135,7 @@ void add_age_axes(QChart* chart, const std::vector<YearFigures>& years, const QL
 
 // A title broken into lines of about 40 characters, so that three charts
 // side by side show it whole.
-QString wrapped(const QString& text) {
+QStringList title_lines(const QString& text) {
     QStringList lines;
     for (const QString& word : text.split(' ')) {
         if (!lines.isEmpty() && lines.last().size() + 1 + word.size() <= 40)
@@ -142,6 +143,16 @@ QString wrapped(const QString& text) {
         else
             lines << word;
     }
+    return lines;
+}
+
+// The title of a mode's estate chart: as many lines as the longest of the
+// three takes, so that the three plots side by side have equal heights.
+QString estate_title(int mode) {
+    qsizetype most = 0;
+    for (int m = 0; m < 3; ++m) most = std::max(most, title_lines(chart_mode_name(m)).size());
+    QStringList lines = title_lines(chart_mode_name(mode));
+    while (lines.size() < most) lines << "&nbsp;";
     return lines.join("<br>");
 }
 
@@ -337,7 +348,7 @@ void ChartsWindow::refresh() {
 }
 
 void ChartsWindow::buildEstate(int mode, double low, double high) {
-    QChart* chart = new_chart(wrapped(chart_mode_name(mode)));
+    QChart* chart = new_chart(estate_title(mode));
     // The lines the bands lie between: 5, 25, 75 and 95 %; the median on top.
     const int band_quantile[4] = {0, 2, 4, 6};
     QLineSeries* edge[4];
@@ -414,8 +425,10 @@ void ChartsWindow::buildEnds() {
         auto* area = new QAreaSeries(steps);
         steps->setParent(area);
         area->setName(chart_mode_name(m));
-        area->setColor(with_alpha(ModeColour[m], 80));
-        area->setBorderColor(ModeColour[m]);
+        // Outlines only: filled, the modes' overlaps would blend into colours
+        // that the legend does not have.
+        area->setBrush(Qt::NoBrush);
+        area->setPen(QPen(ModeColour[m], 2));
         chart->addSeries(area);
         areas << area;
     }
@@ -432,6 +445,9 @@ void ChartsWindow::buildEnds() {
         a->attachAxis(amounts);
         a->attachAxis(trials);
     }
+    // The legend shows each mode's colour solid, as its outline is drawn.
+    for (int m = 0; m < int(areas.size()); ++m)
+        for (QLegendMarker* marker : chart->legend()->markers(areas[m])) marker->setBrush(QBrush(ModeColour[m]));
     setChart(ends_, chart);
     for (QAreaSeries* area : areas) follow(area, ends_, EndEstatesView, AllModes);
 }
@@ -495,10 +511,20 @@ void ChartsWindow::showTip(double x) {
 // A series says only when the pointer comes and goes; while it stays on
 // one, the tooltip follows the pointer to the year or bucket below it.
 bool ChartsWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseMove && hover_.series && hover_.view && watched == hover_.view->viewport()) {
+    const bool on_hovered_view = hover_.series && hover_.view && watched == hover_.view->viewport();
+    if (event->type() == QEvent::MouseMove && on_hovered_view) {
         QChart* chart = hover_.view->chart();
         const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
         showTip(chart->mapToValue(chart->mapFromScene(hover_.view->mapToScene(at)), hover_.series).x());
+    }
+    // Once the pointer rests, the window system asks the view for a tooltip;
+    // left to the view, its scene finds no item with one and hides ours. On
+    // a series, the series' tip is the answer.
+    if (event->type() == QEvent::ToolTip && on_hovered_view) {
+        QChart* chart = hover_.view->chart();
+        const QPoint at = static_cast<QHelpEvent*>(event)->pos();
+        showTip(chart->mapToValue(chart->mapFromScene(hover_.view->mapToScene(at)), hover_.series).x());
+        return true;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -11,11 +11,13 @@
 #include <deque>
 
 #include "crt.h"
+#include "dlg_fields.h"
 #include "gooey.h"
 #include "ini.h"
 #include "msgbox.h"
 #include "params.h"
 #include "settings.h"
+#include "util.h"
 
 namespace {
 
@@ -89,6 +91,73 @@ bool path_bytes(QWidget* owner, const QString& path, QByteArray& bytes) {
     return true;
 }
 
+// Why each flag a reading set is set, from the texts the file held (the
+// reader keeps them until the next file is read), for the red fields'
+// tooltips.
+void note_reasons_of_reading() {
+    clear_flag_reasons();
+    enum Kind { Text, Int, Num, Switch };
+    auto kind_of_param = [](int k) {
+        switch (k) {
+            case 2:
+            case 3:
+            case 4:
+            case 7:
+            case 10:
+            case 25:
+            case 29:
+                return Int;
+            case 13:
+            case 17:
+            case 21:
+            case 34:
+            case 35:
+                return Text;
+            case 28:
+            case 30:
+            case 31:
+            case 32:
+            case 33:
+                return Switch;
+            default:
+                return Num;
+        }
+    };
+    auto reason = [](Kind kind, const char* key) -> QString {
+        const char* raw = INI_GetString(PARAM_SECTION, key);
+        if (!raw) return QString();
+        const QString text = QString::fromLocal8Bit(raw);
+        if (kind == Switch) return QString("'%1' is not yes or no; it was not read").arg(text);
+        if (kind == Int) {
+            int32_t v = 0;
+            if (atoi_e(&v, raw)) return not_a_number_reason(text, double(uint32_t(v)));
+        } else if (kind == Num) {
+            float v = 0;
+            if (atof_e(&v, raw)) return not_a_number_reason(text, double(v));
+        }
+        return QString();
+    };
+    struct Pair {
+        int least;
+        const float* min;
+        const float* max;
+    };
+    const Pair pairs[] = {{14, &params.cat1_expense_amount_min, &params.cat1_expense_amount_max},
+                          {18, &params.cat2_expense_amount_min, &params.cat2_expense_amount_max},
+                          {22, &params.cat3_expense_amount_min, &params.cat3_expense_amount_max}};
+    for (int k = 1; k < NPERROR; ++k) {
+        if (!Perror[k]) continue;
+        QString why = reason(Kind(kind_of_param(k)), param_key_of_flag(k));
+        if (why.isEmpty() && k == 4 && params.end_age < params.start_age) why = ending_age_reason();
+        for (const Pair& p : pairs)
+            if (why.isEmpty() && (k == p.least || k == p.least + 1) && *p.min > *p.max)
+                why = amounts_reason(*p.min, *p.max);
+        set_flag_reason(Perror, k, why);
+    }
+    for (int k = 1; k < NBERROR; ++k)
+        if (Berror[k]) set_flag_reason(Berror, k, reason(k >= 7 ? Switch : Num, batch_key_of_flag(k)));
+}
+
 void set_target(char* target, const QByteArray& bytes) {
     std::memcpy(target, bytes.constData(), size_t(bytes.size()));
     target[bytes.size()] = '\0';
@@ -101,14 +170,31 @@ void OpenDialog(QWidget* owner, char* target) {
     if (!path.isEmpty()) open_plan_file(owner, path, target);
 }
 
-bool open_plan_file(QWidget* owner, const QString& given, char* target) {
+bool open_plan_file(QWidget* owner, const QString& given, char* target, bool remember) {
     // The current file is a full path: a name given relative to the current
     // folder is made absolute (a chooser's path already is, and stays as it is).
     const QString path = QFileInfo(given).isAbsolute() ? given : QDir::cleanPath(QFileInfo(given).absoluteFilePath());
     QByteArray bytes;
     if (!path_bytes(owner, path, bytes)) return false;
 
+    // The file is read over the defaults, as the command-line program reads
+    // it: a key the file lacks takes its default, not the value of the plan
+    // that was open. A file that cannot be read changes nothing.
+    const SimParams kept_params = params;
+    const BatchParams kept_batch = BatchDat;
+    unsigned char kept_perror[NPERROR], kept_berror[NBERROR];
+    std::memcpy(kept_perror, Perror, sizeof Perror);
+    std::memcpy(kept_berror, Berror, sizeof Berror);
+    init_params();
+    std::memset(Perror, 0, sizeof Perror);
+    std::memset(Berror, 0, sizeof Berror);
     const unsigned char code = read_params(bytes.constData(), 0);
+    if (code == 1 || code == 2) {
+        params = kept_params;
+        BatchDat = kept_batch;
+        std::memcpy(Perror, kept_perror, sizeof Perror);
+        std::memcpy(Berror, kept_berror, sizeof Berror);
+    }
     if (code == 1) {
         QFile file(path);
         const QString why = file.open(QIODevice::ReadOnly) ? QString("cannot be read") : file.errorString();
@@ -130,9 +216,13 @@ bool open_plan_file(QWidget* owner, const QString& given, char* target) {
     }
     set_target(target, bytes);
     plan_changed = false;
-    recent_plans_add(path);
+    if (remember) recent_plans_add(path);
+    note_reasons_of_reading();
+    // The fixed message, then which keys it means.
     if (Perror[0])
-        msg_box(owner, "Errors data file.  Please check source data. Parameters in error are highlighted in red.",
+        msg_box(owner,
+                QString("Errors data file.  Please check source data. Parameters in error are highlighted in red.") +
+                    "\n\n" + keys_in_error().join(", "),
                 MainWinName);
     return true;
 }
@@ -168,6 +258,24 @@ bool save_source_file(QWidget* owner, const char* path) {
     if (*crt_last_error()) text += "\n" + QString::fromLocal8Bit(crt_last_error());
     msg_box(owner, text, MainWinName);
     return false;
+}
+
+QStringList keys_in_error() {
+    QStringList keys;
+    for (int k = 1; k < NPERROR; ++k)
+        if (Perror[k]) keys << QString::fromLatin1(param_key_of_flag(k));
+    for (int k = 1; k < NBERROR; ++k)
+        if (Berror[k]) keys << QString::fromLatin1(batch_key_of_flag(k));
+    return keys;
+}
+
+bool save_errors_accepted(QWidget* owner) {
+    // Saved as read, a flagged value would come back unmarked: "12x" is
+    // written as 12 and reads without a flag.
+    const QStringList keys = keys_in_error();
+    if (keys.isEmpty()) return true;
+    return msg_ask(owner, QString("The plan holds values in error (%1). Save it as it is?").arg(keys.join(", ")),
+                   MainWinName);
 }
 
 void chooser_queue_path(const QString& path) { queued.push_back(path); }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <vector>
 
@@ -26,9 +27,12 @@ void OpenDialog(QWidget* owner, char* target);
 
 // What OpenDialog does once a file is chosen, for a plan named otherwise (on
 // the command line, dropped on the window, from the recent plans): reads
-// `path` (made absolute) with the same messages. Returns true when the file
-// was read and became the current file; it is then the first recent plan.
-bool open_plan_file(QWidget* owner, const QString& path, char* target);
+// `path` (made absolute) over the defaults into `params` and `BatchDat`,
+// setting the flags, with the same messages (a value in error: the keys are
+// listed). Returns true when the file was read and became the current file;
+// it is then the first recent plan, unless `remember` is false. A file that
+// cannot be opened or holds a malformed line changes nothing and says so.
+bool open_plan_file(QWidget* owner, const QString& path, char* target, bool remember = true);
 
 // Lets the user pick a file name in an existing folder, proposing `target`
 // (the current file), and writes the parameters to it; once written, the name
@@ -43,6 +47,15 @@ bool SaveAsDialog(QWidget* owner, char* target);
 // it was). Returns true when written; the plan then counts as saved and the
 // file is the first recent plan.
 bool save_source_file(QWidget* owner, const char* path);
+
+// The keys of the plan's values flagged in error (Perror, then Berror), in
+// the file's order.
+QStringList keys_in_error();
+
+// Before the plan is saved: when it holds values in error, asks "The plan
+// holds values in error (<keys>). Save it as it is?" (No the default).
+// Returns true when there are none or the answer was yes.
+bool save_errors_accepted(QWidget* owner);
 
 // What a chooser was asked to show.
 struct ChooserRequest {

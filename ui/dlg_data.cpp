@@ -38,7 +38,7 @@ const CtlRow rows[] = {
     // Simulation controls
     {0, K::Group, "Simulation Controls", 245, 10, 115, 90},
     {1008, K::RText, "Number of Sims", 255, 25, 50, 8},
-    {40043, K::EditDigits, "", 315, 20, 35, 15},
+    {40043, K::EditDigits, "", 305, 20, 52, 15},  // wide enough for ten digits
     {40044, K::Check, "Run-time Logs", 265, 40, 61, 8},
     {40047, K::Check, "Debug Information", 265, 55, 74, 8},
     {0, K::RText, "Logs and Debug data will be", 250, 70, 91, 8},
@@ -161,7 +161,10 @@ void store(const DlgForm& dlg) {
     for (int k : unparsed_flags) Perror[k] = 0;
     // A plan that ends before it starts has no year to run: the ending age is
     // in error, as when the plan is read from a file.
-    if (params.end_age < params.start_age) Perror[4] = 1;
+    if (params.end_age < params.start_age && !Perror[4]) {
+        Perror[4] = 1;
+        set_flag_reason(Perror, 4, ending_age_reason());
+    }
     unsigned char any = 0;
     for (int k = 1; k < NPERROR; ++k) any |= Perror[k];
     Perror[0] = any;

@@ -9,7 +9,10 @@
 #include <QStyleOptionFrame>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <utility>
 
+#include "params.h"
 #include "util.h"
 
 EditColours edit_colours(bool flagged) {
@@ -110,7 +113,14 @@ void fill_field(FieldEdit* edit, const Field& f, const unsigned char* flags) {
     edit->setText(text);
     edit->setModified(false);
     edit->setCursorPosition(0);
-    edit->set_colours(edit_colours(f.flag != 0 && flags[f.flag] != 0));
+    const bool flagged = f.flag != 0 && flags[f.flag] != 0;
+    edit->set_colours(edit_colours(flagged));
+    QString why;
+    if (flagged) {
+        why = flag_reason(flags, f.flag);
+        if (why.isEmpty()) why = QStringLiteral("This value is in error.");
+    }
+    edit->setToolTip(why);
 }
 
 void store_field(const FieldEdit* edit, const Field& f, unsigned char* flags) {
@@ -122,6 +132,9 @@ void store_field(const FieldEdit* edit, const Field& f, unsigned char* flags) {
     if (text.size() > FIELD_READ_LIMIT) {
         // Cutting the text would store a number nobody typed.
         flags[f.flag] = 1;
+        set_flag_reason(
+            flags, f.flag,
+            QString("'%1' is longer than %2 characters; the value was kept").arg(text).arg(FIELD_READ_LIMIT));
         return;
     }
     const QByteArray bytes = text.toUtf8();
@@ -138,6 +151,7 @@ void store_field(const FieldEdit* edit, const Field& f, unsigned char* flags) {
         // The shown text does not stand for the value (too large for an
         // amount's text, say) and the user did not replace it: keep the value.
         flags[f.flag] = 1;
+        set_flag_reason(flags, f.flag, QString("'%1' does not read back; the value was kept").arg(text));
         return;
     }
     if (f.fmt == FieldFmt::Int)
@@ -145,6 +159,37 @@ void store_field(const FieldEdit* edit, const Field& f, unsigned char* flags) {
     else
         *static_cast<float*>(f.value) = v;
     flags[f.flag] = err;
+    set_flag_reason(
+        flags, f.flag,
+        err ? not_a_number_reason(text, f.fmt == FieldFmt::Int ? double(uint32_t(i)) : double(v)) : QString());
+}
+
+namespace {
+std::map<std::pair<const unsigned char*, int>, QString> reasons;
+}
+
+void set_flag_reason(const unsigned char* flags, int k, const QString& why) {
+    if (why.isEmpty())
+        reasons.erase({flags, k});
+    else
+        reasons[{flags, k}] = why;
+}
+
+QString flag_reason(const unsigned char* flags, int k) {
+    const auto it = reasons.find({flags, k});
+    return it == reasons.end() ? QString() : it->second;
+}
+
+void clear_flag_reasons() { reasons.clear(); }
+
+QString reason_number(double v) {
+    QString t = QString::number(v, 'f', 3);
+    while (t.contains('.') && (t.endsWith('0') || t.endsWith('.'))) t.chop(1);
+    return t;
+}
+
+QString not_a_number_reason(const QString& text, double value) {
+    return QString("'%1' is not a number; %2 was read").arg(text, reason_number(value));
 }
 
 void text_to_buffer(const QString& text, char* buf, size_t size) {
@@ -157,4 +202,16 @@ void text_to_buffer(const QString& text, char* buf, size_t size) {
     }
     std::memcpy(buf, bytes.constData(), size_t(bytes.size()));
     buf[bytes.size()] = '\0';
+}
+
+QString ending_age_reason() {
+    return QString("the ending age (%1) is below the retirement age (%2)").arg(params.end_age).arg(params.start_age);
+}
+
+QString amounts_reason(float least, float full) {
+    char a[32], b[32];
+    amount_text(a, double(least));
+    amount_text(b, double(full));
+    return QString("the least amount (%1) is above the full amount (%2)")
+        .arg(QString::fromLatin1(a), QString::fromLatin1(b));
 }

@@ -81,14 +81,36 @@ inline Field name_field(int id, char* v, size_t size) { return {id, FieldFmt::Na
 QString field_text(const Field& f);
 
 // Shows the value in `edit`; the text is red when the field's flag in `flags`
-// is set now (it stays so while the form is open).
+// is set now (it stays so while the form is open), and its tooltip then says
+// why (flag_reason).
 void fill_field(FieldEdit* edit, const Field& f, const unsigned char* flags);
 
 // Reads `edit` back into the record and sets the field's flag in `flags` to
-// the parser's verdict. Number texts longer than the read limit are never cut:
+// the parser's verdict, noting why when it is flagged. Number texts longer than the read limit are never cut:
 // the value stays and the flag is set; so it does when the user left a shown
 // text that does not read back (an amount too large for its text, say).
 void store_field(const FieldEdit* edit, const Field& f, unsigned char* flags);
+
+// Why a flagged value is in error, shown as the tooltip of its red field:
+// the text that was read and what is wrong with it ("'12x' is not a number;
+// 12 was read"). Kept per flag table (Perror or Berror) and flag; an empty
+// text forgets it.
+void set_flag_reason(const unsigned char* flags, int k, const QString& why);
+QString flag_reason(const unsigned char* flags, int k);
+void clear_flag_reasons();
+
+// A number as a reason names it: whole numbers without decimals, others with
+// up to three ("12", "7.5").
+QString reason_number(double v);
+
+// "'<text>' is not a number; <value> was read".
+QString not_a_number_reason(const QString& text, double value);
+
+// The reasons of the checks across fields, with the plan's values:
+// "the ending age (60) is below the retirement age (65)" and "the least
+// amount ($5,000) is above the full amount ($4,000)".
+QString ending_age_reason();
+QString amounts_reason(float least, float full);
 
 // Copies `text` into the byte buffer `buf` of `size` bytes in the local 8-bit
 // encoding, cut to the whole characters that fit before the NUL.

@@ -2,6 +2,8 @@
 // of the summary report and the histogram file, and their two switches; OK
 // writes the reports of the current results there.
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 #include "crt.h"
@@ -43,9 +45,9 @@ void store(const DlgForm& dlg) {
 }
 
 // The names in the fields that would lead out of the plan's folder (the
-// histogram's only when it is to be written): each is flagged, and the core's
-// reason for each is shown over the form. True when both may be used.
-bool names_stay_in_folder(DlgForm& dlg) {
+// histogram's only when it is to be written), or into a sub-folder that does
+// not exist: each is flagged, and the reason for each is shown over the form. True when both may be used.
+bool names_stay_in_folder(DlgForm& dlg, const char* srcpath) {
     struct Name {
         int id;
         const char* key;
@@ -60,9 +62,17 @@ bool names_stay_in_folder(DlgForm& dlg) {
         char name[sizeof params.SummaryFile];
         text_to_buffer(edit->text(), name, sizeof name);
         crt_clear_error();
-        if (report_name_check(n.key, name) == 0) continue;
+        if (report_name_check(n.key, name) == 0) {
+            // A name in a sub-folder: that folder must be there already, as
+            // the save chooser asks of its folder.
+            const QString folder =
+                QFileInfo(QDir(QString::fromLocal8Bit(srcpath)).filePath(QString::fromLocal8Bit(name))).absolutePath();
+            if (QFileInfo(folder).isDir()) continue;
+            reasons << QString("%1: the folder \"%2\" does not exist.").arg(n.key, QDir::toNativeSeparators(folder));
+        } else {
+            reasons << QString::fromLocal8Bit(crt_last_error());
+        }
         edit->set_colours(edit_colours(true));
-        reasons << QString::fromLocal8Bit(crt_last_error());
     }
     if (reasons.isEmpty()) return true;
     msg_box(&dlg, reasons.join("\n"), QString::fromLatin1(MainWinName));
@@ -70,7 +80,7 @@ bool names_stay_in_folder(DlgForm& dlg) {
 }
 
 // Both save commands run this form; each keeps its own copy of the folder.
-int save_form(QWidget* owner, char* srcpath) {
+int save_form(QWidget* owner, char* srcpath, bool batch) {
     DlgForm dlg(owner, "Save Results", 283, 129);
     dlg.build_controls(rows);
     dlg.set_tab_order(tab_order);
@@ -88,7 +98,7 @@ int save_form(QWidget* owner, char* srcpath) {
     dlg.wire_buttons(40068, 40067, [&] {
         // A name that leads out of the plan's folder is refused before
         // anything is stored or written; the form stays open to correct it.
-        if (!names_stay_in_folder(dlg)) {
+        if (!names_stay_in_folder(dlg, srcpath)) {
             dlg.stay_open();
             return;
         }
@@ -100,7 +110,7 @@ int save_form(QWidget* owner, char* srcpath) {
     // A report that cannot be written is reported and the program goes on;
     // the new names and switches stay in the plan either way.
     crt_clear_error();
-    if (save_results(srcfile) != 0) {
+    if ((batch ? save_batch_results(srcfile) : save_results(srcfile)) != 0) {
         QString why = QString::fromLocal8Bit(crt_last_error());
         if (why.isEmpty()) why = QStringLiteral("report file error:: the results could not be saved");
         // Name the file that failed: the reason alone does not say which one.
@@ -115,6 +125,7 @@ char sbatch_srcpath[260];
 
 }  // namespace
 
-int DlgSaveRes(QWidget* owner) { return save_form(owner, save_srcpath); }
+int DlgSaveRes(QWidget* owner) { return save_form(owner, save_srcpath, false); }
 
-int DlgSBatch(QWidget* owner) { return save_form(owner, sbatch_srcpath); }
+// After a batch the grid of success rates goes beside the reports.
+int DlgSBatch(QWidget* owner) { return save_form(owner, sbatch_srcpath, true); }

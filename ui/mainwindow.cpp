@@ -13,12 +13,16 @@
 #include <QHelpEvent>
 #include <QIcon>
 #include <QKeySequence>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QStatusBar>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
+#include <cstring>
 #include <memory>
 
 #include "Simulation.h"
@@ -26,6 +30,7 @@
 #include "charts.h"
 #include "choosers.h"
 #include "crt.h"
+#include "dlg_fields.h"
 #include "gooey.h"
 #include "msgbox.h"
 #include "paint.h"
@@ -118,6 +123,11 @@ bool changes_settled(QWidget* owner) {
     }
 }
 
+// The program's name after the plan's in the title.
+const char* const TitleSeparator = " \u2014 ";
+
+// How long "Saved <file>" stays in the status bar, in milliseconds.
+constexpr int SavedMessageMs = 5000;
 // The one local file of a drag, or "" when it carries anything else.
 QString dragged_plan(const QMimeData* data) {
     if (!data || !data->hasUrls()) return QString();
@@ -128,6 +138,8 @@ QString dragged_plan(const QMimeData* data) {
 }
 
 }  // namespace
+
+QStringList example_plans() { return {"couple-62.ini", "lean-60.ini", "widow-70.ini"}; }
 
 ResultsView::ResultsView(QWidget* parent) : QWidget(parent) {
     setObjectName("results");
@@ -201,6 +213,26 @@ MainWindow::MainWindow() {
         connect(action, &QAction::triggered, this, [this, id] { command(id); });
     }
 
+    // File > Open Example, after Open.
+    if (QAction* open = findChild<QAction*>(QString::number(CMD_OPEN))) {
+        QMenu* file = qobject_cast<QMenu*>(open->parent());
+        const QList<QAction*> items = file ? file->actions() : QList<QAction*>();
+        const qsizetype at = items.indexOf(open);
+        if (file && at >= 0) {
+            auto* examples = new QMenu("Open &Example", file);
+            examples->setObjectName("Open Example");
+            // Named by its id, so that work under way disables it with the other commands.
+            examples->menuAction()->setObjectName(QString::number(CMD_EXAMPLES));
+            const QStringList names = example_plans();
+            for (int i = 0; i < int(names.size()); ++i) {
+                QAction* action = examples->addAction(names[i]);
+                const int id = CMD_EXAMPLE_FIRST + i;
+                action->setObjectName(QString::number(id));
+                connect(action, &QAction::triggered, this, [this, id] { command(id); });
+            }
+            file->insertMenu(at + 1 < items.size() ? items[at + 1] : nullptr, examples);
+        }
+    }
     // The recent plans go above "E&xit", after a separator of their own.
     QMenu* file_menu = menuBar()->findChild<QMenu*>("File");
     QAction* exit = findChild<QAction*>(QString::number(CMD_EXIT));
@@ -221,6 +253,12 @@ MainWindow::MainWindow() {
 
     view_ = new ResultsView(this);
     setCentralWidget(view_);
+    // The status bar shows only while it has something to say, so that the
+    // results area keeps its size.
+    statusBar()->hide();
+    connect(statusBar(), &QStatusBar::messageChanged, this,
+            [this](const QString& text) { statusBar()->setVisible(!text.isEmpty()); });
+    updateTitle();
     fitOuterSize();
     connect(&work_, &LongWork::busyChanged, this, &MainWindow::setWorking);
 }
@@ -296,6 +334,7 @@ bool MainWindow::openPlan(const QString& path) {
     repaintResults();
     charts_clear();
     refreshRecentPlans();
+    updateTitle();
     return read;
 }
 
@@ -356,6 +395,33 @@ void MainWindow::showHelp() {
          QString("The user guide \"%1\" was not found. It was looked for in:\n%2").arg(HelpFileName, shown.join('\n')));
 }
 
+void MainWindow::updateTitle() {
+    setWindowTitle(plan_name() + (plan_changed ? "*" : "") + QString::fromUtf8(TitleSeparator) + MainWinName);
+}
+
+void MainWindow::showSaved(const QString& path) {
+    statusBar()->showMessage("Saved " + QDir::toNativeSeparators(path), SavedMessageMs);
+}
+
+// An example plan, read from the program's own copy as an untitled plan: a
+// save asks for a name, so the shipped file is never written.
+void MainWindow::openExample(int index) {
+    const QStringList names = example_plans();
+    if (index < 0 || index >= int(names.size())) return;
+    if (!changes_settled(this)) return;
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(names[index]);
+    if (!dir.isValid() || !QFile::copy(":/examples/" + names[index], copy)) {
+        tell(this, QString("The example plan \"%1\" could not be opened.").arg(names[index]));
+        return;
+    }
+    char opened[260] = "";
+    // Not a recent plan: the copy is gone once read.
+    if (open_plan_file(this, copy, opened, false)) srcfile[0] = '\0';
+    SimRun = 0;
+    repaintResults();
+}
+
 void MainWindow::repaintResults() {
     ++repaints_;
     view_->update();
@@ -401,7 +467,14 @@ void MainWindow::command(int id) {
     switch (id) {
         case CMD_NEW:
             if (!changes_settled(this)) break;
+            // A new plan is no file's plan: the next Save asks for a name, so
+            // the plan that was open is never overwritten by this one, and
+            // flags read from that file no longer apply.
             init_params();
+            std::memset(Perror, 0, sizeof Perror);
+            std::memset(Berror, 0, sizeof Berror);
+            clear_flag_reasons();
+            srcfile[0] = '\0';
             plan_changed = false;
             tell(this, "Source Parameters Reset.");
             SimRun = 0;
@@ -417,15 +490,14 @@ void MainWindow::command(int id) {
             break;
 
         case CMD_SAVE:
-            if (srcfile[0] != '\0') {
-                save_source_file(this, srcfile);
-            } else {
-                SaveAsDialog(nullptr, srcfile);
-            }
+            if (!save_errors_accepted(this)) break;
+            if (srcfile[0] != '\0' ? save_source_file(this, srcfile) : SaveAsDialog(nullptr, srcfile))
+                showSaved(QFile::decodeName(srcfile));
             break;
 
         case CMD_SAVE_AS:
-            SaveAsDialog(nullptr, srcfile);
+            if (!save_errors_accepted(this)) break;
+            if (SaveAsDialog(nullptr, srcfile)) showSaved(QFile::decodeName(srcfile));
             break;
 
         case CMD_EXIT:
@@ -537,9 +609,14 @@ void MainWindow::command(int id) {
             break;
 
         default:
+            if (id >= CMD_EXAMPLE_FIRST && id < CMD_EXAMPLE_FIRST + int(example_plans().size())) {
+                openExample(id - CMD_EXAMPLE_FIRST);
+                break;
+            }
             tell(this, "Oops, unknown menu function!");
             break;
     }
+    updateTitle();
     // The charts follow the current single run: anything that leaves no
     // single run current clears them (a batch run once it has ended, below).
     if (SimRun != 1) charts_clear();

@@ -34,7 +34,14 @@ enum MenuCommand {
     CMD_PRINT = 40031,         // "&Print..."
     CMD_RECENT_FIRST = 40050,  // "&1 <file name>": the latest of the recent plans
     CMD_RECENT_LAST = 40054,   // "&5 <file name>": the oldest one shown
+    CMD_EXAMPLES = 40059,      // "Open &Example", the sub-menu of the example plans
+    // Its items: the shipped example plans, in the order of example_plans(),
+    // from this id on.
+    CMD_EXAMPLE_FIRST = 40060,
 };
+
+// The shipped example plans, by file name, as File > Open Example lists them.
+QStringList example_plans();
 
 // The name of the help document, looked for in the current directory, then
 // in the program's own folder, then in the installed shared folder.
@@ -98,6 +105,10 @@ public:
     // The progress dialog of the work under way; null when none is.
     QProgressDialog* progressDialog() const { return work_.progressDialog(); }
 
+    // The title follows the plan: its file's name ("Untitled" before it has
+    // one), "*" while it holds unsaved changes, then the program's name.
+    void updateTitle();
+
     ResultsView* resultsView() const { return view_; }
     // How many times a command asked for the results area to be repainted.
     int repaintRequests() const { return repaints_; }
@@ -141,6 +152,9 @@ private:
     void setWorking(bool working);
     void fitOuterSize();
     void showLastFileError();
+    void openExample(int index);
+    // "Saved <file>" in the status bar for a few seconds.
+    void showSaved(const QString& path);
     // Shows the recent plans in the File menu, above "E&xit".
     void refreshRecentPlans();
     void openRecent(int index);

@@ -111,6 +111,11 @@ void LongWork::pollProgress() {
 
 void LongWork::closeDialog() {
     if (!dialog_) return;
+    // The dialog's own timer would show it half a second after the start,
+    // even hidden, even inside the message box that follows work that ended
+    // sooner (its deletion waits for that box to close): reset stops it.
+    disconnect(dialog_, nullptr, this, nullptr);
+    dialog_->reset();
     dialog_->hide();
     dialog_->deleteLater();
     dialog_ = nullptr;

@@ -162,7 +162,8 @@ TEST_F(RunSims, ResultsInTrialOrderAndTheirSummaries) {
 
     // The same trials, one by one, from the same generator state.
     crt_rand_set_state(12345);
-    float sum[3] = {0, 0, 0}, lo[3], hi[3];
+    double sum[3] = {0, 0, 0};  // in trial order, rounded once at the end
+    float lo[3], hi[3];
     uint32_t wins[3] = {0, 0, 0};
     for (uint32_t t = 0; t < 200; ++t) {
         SCOPED_TRACE(t);
@@ -171,7 +172,7 @@ TEST_F(RunSims, ResultsInTrialOrderAndTheirSummaries) {
         EXPECT_EQ(results[t].avg_ror, avg);
         for (int m = 0; m < 3; ++m) {
             EXPECT_EQ(results[t].estate[m], e[m]);
-            sum[m] = float(double(sum[m]) + e[m]);
+            sum[m] += double(e[m]);
             wins[m] += e[m] > 0;
             lo[m] = t == 0 ? e[m] : std::min(lo[m], e[m]);
             hi[m] = t == 0 ? e[m] : std::max(hi[m], e[m]);
@@ -183,7 +184,7 @@ TEST_F(RunSims, ResultsInTrialOrderAndTheirSummaries) {
         EXPECT_EQ(summaries[m].successes, wins[m]);
         EXPECT_EQ(summaries[m].min, lo[m]);
         EXPECT_EQ(summaries[m].max, hi[m]);
-        EXPECT_EQ(summaries[m].avg, float(double(sum[m]) / 200));
+        EXPECT_EQ(summaries[m].avg, float(sum[m] / 200));
         EXPECT_EQ(summaries[m].median, 0.0f);
         EXPECT_FALSE(summaries[m].median_known);
         EXPECT_GT(wins[m], 0u);

@@ -194,7 +194,7 @@ private slots:
 
         for (int m = 0; m < 3; ++m) {
             QChartView* view = c.charts->estateChart(m);
-            QCOMPARE(view->chart()->title().replace("<br>", " "), chart_mode_name(m));
+            QCOMPARE(view->chart()->title().remove("<br>&nbsp;").replace("<br>", " "), chart_mode_name(m));
             auto* outer = series_named<QAreaSeries>(view, "5-95 %");
             auto* inner = series_named<QAreaSeries>(view, "25-75 %");
             auto* median = series_named<QLineSeries>(view, "Median");

@@ -173,6 +173,7 @@ private slots:
         QStringList written = QDir(plans_).entryList(QDir::Files, QDir::Name);
         QStringList want = {summary_name};
         if (create) want << histogram_name;
+        if (batch) want << "Summary grid.csv";  // after a batch, its grid goes beside the report
         want.sort();
         QCOMPARE(written, want);
         const QByteArray got_summary = slurp(plans_ + "/" + summary_name);
@@ -228,8 +229,9 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("starts");
         QTest::addColumn<bool>("names_file");  // a file was tried: the box names it
-        QTest::newRow("no such folder") << "missing/Summary.txt"
-                                        << "report file error:: " << true;
+        // (a name in a sub-folder that does not exist is refused by the form)
+        QTest::newRow("a folder in the way") << "taken.txt"
+                                             << "report file error:: " << true;
         QTest::newRow("empty name names the folder") << ""
                                                      << "report file error:: " << true;
         QTest::newRow("path too long") << QString(240, 'n') << "report file error:: " << false;
@@ -239,6 +241,7 @@ private slots:
         QFETCH(QString, starts);
         QFETCH(bool, names_file);
         bool name_limited = false;
+        if (name == "taken.txt") QVERIFY(QDir(plans_).mkpath("taken.txt"));
         drive([] { DlgSaveRes(nullptr); },
               [&](QDialog* dlg) {
                   type_into(field(dlg, 40074), name);
@@ -365,7 +368,7 @@ private slots:
         QTest::newRow("results after a batch run") << int(CMD_SAVE_RESULTS) << true << 2 << "x.txt" << false
                                                    << QStringList{"Please run a single simulation first."};
         QTest::newRow("a failure shows and the program goes on")
-            << int(CMD_SAVE_RESULTS) << true << 1 << "missing/x.txt" << true << QStringList{"<error>"};
+            << int(CMD_SAVE_RESULTS) << true << 1 << "taken.txt" << true << QStringList{"<error>"};
     }
     void through_the_commands() {
         QFETCH(int, command);
@@ -378,6 +381,7 @@ private slots:
         // The window starts from the defaults; the results of init() stay.
         params.num_sims = 40;
         if (!plan) srcfile[0] = '\0';
+        if (name == "taken.txt") QVERIFY(QDir(plans_).mkpath("taken.txt"));  // a folder where the report would go
         SimRun = (unsigned char)run;
         bool opened = false;
         drive([&] { w.command(command); },
@@ -399,7 +403,11 @@ private slots:
         QCOMPARE(int(SimRun), run);
         QStringList want;
         if (opens && messages.isEmpty()) want << name;
-        QCOMPARE(QDir(plans_).entryList(QDir::Files), want);
+        // After a batch, its grid goes beside the report.
+        if (opens && messages.isEmpty() && command == CMD_SAVE_BATCH)
+            want << QString(name).replace(".txt", " grid.csv");
+        want.sort();
+        QCOMPARE(QDir(plans_).entryList(QDir::Files, QDir::Name), want);
     }
 };
 

@@ -125,7 +125,7 @@ private slots:
         MainWindow w;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QCOMPARE(w.windowTitle(), QString("Kestrovanda for Windows"));
+        QCOMPARE(w.windowTitle(), QString::fromUtf8("Untitled \u2014 Kestrovanda for Windows"));
         QCOMPARE(w.frameGeometry().size(), QSize(544, 725));
         QCOMPARE(w.resultsView()->palette().color(QPalette::Window), QColor(200, 200, 200));
         QVERIFY(w.resultsView()->autoFillBackground());
@@ -184,12 +184,13 @@ private slots:
         } rows[] = {
             {0, "&File", 0, 40000, "&New Source Data"},
             {0, "&File", 1, 40001, "&Open Source Data"},
-            {0, "&File", 2, 40002, "&Save Source Data"},
-            {0, "&File", 3, 40003, "Save Source Data &As"},
-            {0, "&File", 4, 40030, "Export &Report (PDF)..."},
-            {0, "&File", 5, 40031, "&Print..."},
-            // 6 to 12: a separator, the five recent plans (hidden while unused), a separator
-            {0, "&File", 13, 40004, "E&xit"},
+            {0, "&File", 2, 40059, "Open &Example"},
+            {0, "&File", 3, 40002, "&Save Source Data"},
+            {0, "&File", 4, 40003, "Save Source Data &As"},
+            {0, "&File", 5, 40030, "Export &Report (PDF)..."},
+            {0, "&File", 6, 40031, "&Print..."},
+            // 7 to 13: a separator, the five recent plans (hidden while unused), a separator
+            {0, "&File", 14, 40004, "E&xit"},
             {1, "&Simulation", 0, 40005, "&Input/Review Source Data"},
             {1, "&Simulation", 1, 40006, "&Run Single Simulation"},
             {1, "&Simulation", 2, 40009, "&Save Results"},
@@ -416,7 +417,8 @@ private slots:
         QCOMPARE(int(SimRun), simrun_after);
         QCOMPARE(w.repaintRequests(), repaint ? 1 : 0);
         QCOMPARE(canceller.captions(), dialog.isEmpty() ? QStringList() : QStringList{dialog});
-        QCOMPARE(QByteArray(srcfile), file_before);
+        // New starts an untitled plan; every other command keeps the file.
+        QCOMPARE(QByteArray(srcfile), id == CMD_NEW ? QByteArray() : file_before);
         // The dialogs report flags but never clear them on Cancel.
         QCOMPARE(bool(Perror[0]), perror);
         QCOMPARE(bool(Berror[0]), berror);
@@ -470,7 +472,9 @@ private slots:
         QCOMPARE(w.repaintRequests(), 1);
     }
 
-    void new_source_data_keeps_file_and_flags() {
+    // New starts an untitled plan from the defaults: no current file, so the
+    // next save asks for a name, and no flag of the file that was open.
+    void new_source_data_is_untitled() {
         MainWindow w;
         std::strcpy(srcfile, "/plans/retire.ini");
         Perror[0] = Perror[1] = 1;
@@ -480,8 +484,8 @@ private slots:
         std::strcpy(params.cat1_expense_name, "Food");
         BatchDat.BothSSIs = true;
         w.command(40000);
-        QCOMPARE(QString(srcfile), QString("/plans/retire.ini"));
-        QCOMPARE(int(Perror[0]) + int(Perror[1]) + int(Berror[0]) + int(Berror[6]), 4);
+        QCOMPARE(QString(srcfile), QString());
+        QCOMPARE(int(Perror[0]) + int(Perror[1]) + int(Berror[0]) + int(Berror[6]), 0);
         QCOMPARE(params.start_amount, 100.0f);
         QCOMPARE(params.num_sims, 500u);
         QCOMPARE(QString(params.cat1_expense_name), QString());
@@ -506,19 +510,26 @@ private slots:
         QCOMPARE(params.start_amount, 765432.0f);
     }
 
-    void new_then_save_writes_the_defaults() {
+    // New, then Save: the name is asked for; the plan that was open stays.
+    void new_then_save_asks_for_a_name() {
         MainWindow w;
         const QString plan = path("reset.ini");
         params.start_amount = 999;
         QCOMPARE(save_params(qPrintable(plan)), 0);
         std::strcpy(srcfile, qPrintable(plan));
-        params.start_amount = 999;
         w.command(40000);
+        const QString other = path("new-plan.ini");
+        chooser_queue_path(other);
         w.command(40002);
+        QCOMPARE(chooser_requests().size(), size_t(1));
+        QVERIFY(chooser_requests()[0].save);
+        QCOMPARE(chooser_requests()[0].proposed, QString());
         params.start_amount = 1;
         QCOMPARE(int(read_params(qPrintable(plan), 1)), 0);
+        QCOMPARE(params.start_amount, 999.0f);
+        QCOMPARE(int(read_params(qPrintable(other), 1)), 0);
         QCOMPARE(params.start_amount, 100.0f);
-        QCOMPARE(QString(srcfile), plan);
+        QCOMPARE(QString(srcfile), other);
     }
 
     void save_without_file_asks_for_a_name_data() {
@@ -793,13 +804,14 @@ private slots:
         QTest::addColumn<float>("start_amount");
         QTest::newRow("a good file") << QByteArray("[Zelvaron]\nstart_amount = 250000\nnum_sims = 40\n") << true << ""
                                      << 250000.0f;
-        QTest::newRow("a value in error")
-            << QByteArray("[Zelvaron]\nstart_amount = 12x\n") << true << FileErrors << 12.0f;
+        QTest::newRow("a value in error") << QByteArray("[Zelvaron]\nstart_amount = 12x\n") << true
+                                          << QString(FileErrors) + "\n\nstart_amount" << 12.0f;
         QTest::newRow("an expense minimum above its maximum")
             << QByteArray("[Zelvaron]\ncat2_expense_amount_min = 5000\ncat2_expense_amount_max = 4000\n") << true
-            << FileErrors << 100.0f;
+            << QString(FileErrors) + "\n\ncat2_expense_amount_min, cat2_expense_amount_max" << 100.0f;
         QTest::newRow("an ending age below the retirement age")
-            << QByteArray("[Zelvaron]\nstart_age = 70\nend_age = 68\n") << true << FileErrors << 100.0f;
+            << QByteArray("[Zelvaron]\nstart_age = 70\nend_age = 68\n") << true << QString(FileErrors) + "\n\nend_age"
+            << 100.0f;
         QTest::newRow("a malformed line")
             << QByteArray("[Zelvaron]\nstart_amount = 5\n# fine\nno equals sign here\n") << false
             << "The parameter file \"%1\" holds a malformed line (line 4).\nThe parameters and the current file are "

@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(q.text, QString("Save changes to %1?").arg(with_file ? "current.ini" : "Untitled"));
         QCOMPARE(q.caption, QString(MainWinName));
         QVERIFY(q.question && q.can_cancel && q.owned);
-        QCOMPARE(w.windowTitle(), QString(MainWinName));
+        QVERIFY(w.windowTitle().endsWith(MainWinName));
 
         if (given == MsgAnswer::Cancel) {
             QCOMPARE(int(msg_shown().size()), 1);

@@ -5,6 +5,10 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -18,13 +22,16 @@ struct Words {
     std::string summary, histogram_file, years;
     bool detail = false, histogram = false, save = false, force = false, json = false;
     std::string solve_for, target, mode;
+    std::vector<std::string> sets, over;
+    std::string csv;
 };
 
 // Every option of every command, to tell an option of another command from
 // one that does not exist.
-const char* const ALL_OPTIONS[] = {
-    "--repeat",       "--save",  "--summary", "--histogram-file", "--detail", "--no-detail", "--histogram",
-    "--no-histogram", "--force", "--years",   "--json",           "--for",    "--target",    "--mode"};
+const char* const ALL_OPTIONS[] = {"--repeat",    "--save",      "--summary",      "--histogram-file", "--detail",
+                                   "--no-detail", "--histogram", "--no-histogram", "--force",          "--years",
+                                   "--json",      "--for",       "--target",       "--mode",           "--set",
+                                   "--over",      "--csv"};
 
 // The option and flag sets the commands share. A value option given twice
 // keeps the last value, as a flag and its opposite do.
@@ -39,6 +46,10 @@ void add_report_options(CLI::App& cmd, Words& w) {
     cmd.add_flag("--histogram,!--no-histogram", w.histogram);
 }
 void add_force(CLI::App& cmd, Words& w) { cmd.add_flag("--force", w.force); }
+// An option that may be given again and again, one value each time, all kept in order.
+void add_list_option(CLI::App& cmd, const char* name, std::vector<std::string>& values) {
+    cmd.add_option(name, values)->expected(1)->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
 
 // A command: its name, and every word that is not an option goes to the positionals.
 CLI::App* add_command(CLI::App& app, const char* name, Words& w) {
@@ -132,6 +143,102 @@ std::string solve_options(const CLI::App& solve, const Words& w, CliOptions& o) 
     return "";
 }
 
+// --set KEY=VALUE, each split at its first '='; the key as a plan line would
+// hold it (trimmed). Whether the key exists is known once the plan is read.
+std::string set_options(const Words& w, CliOptions& o) {
+    for (const std::string& s : w.sets) {
+        const size_t eq = s.find('=');
+        std::string key = eq == std::string::npos ? "" : s.substr(0, eq);
+        const size_t first = key.find_first_not_of(" \t"), last = key.find_last_not_of(" \t");
+        key = first == std::string::npos ? "" : key.substr(first, last - first + 1);
+        if (eq == std::string::npos || key.empty()) return "--set needs KEY=VALUE, not '" + s + "'";
+        o.sets.emplace_back(key, s.substr(eq + 1));
+    }
+    return "";
+}
+
+// A number as a plan line holds one: digits with at most one decimal point,
+// no sign, no exponent.
+bool parse_plain_number(const std::string& text, double& value) {
+    if (text.empty() || text.size() > 40) return false;
+    bool point = false, digit = false;
+    for (char c : text) {
+        if (c == '.') {
+            if (point) return false;
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            digit = true;
+        } else {
+            return false;
+        }
+    }
+    if (!digit) return false;
+    value = std::strtod(text.c_str(), nullptr);
+    return std::isfinite(value);
+}
+
+// --over KEY=FROM:TO:STEP: FROM and TO at least 0, FROM at most TO, STEP
+// above 0. The count of values is worked out here; whether the key takes
+// whole numbers is known once the plan is read.
+std::string over_option(const std::string& s, SweepOver& over) {
+    const std::string form = "--over needs KEY=FROM:TO:STEP (numbers without a sign), not '" + s + "'";
+    const size_t eq = s.find('=');
+    if (eq == std::string::npos || eq == 0) return form;
+    over.key = s.substr(0, eq);
+    const std::string range = s.substr(eq + 1);
+    const size_t c1 = range.find(':'), c2 = c1 == std::string::npos ? c1 : range.find(':', c1 + 1);
+    if (c2 == std::string::npos || range.find(':', c2 + 1) != std::string::npos) return form;
+    if (!parse_plain_number(range.substr(0, c1), over.from) ||
+        !parse_plain_number(range.substr(c1 + 1, c2 - c1 - 1), over.to) ||
+        !parse_plain_number(range.substr(c2 + 1), over.step))
+        return form;
+    if (over.step <= 0) return "--over " + over.key + ": the step must be above 0";
+    if (over.to < over.from) return "--over " + over.key + ": TO is below FROM";
+    // A step that lands on TO up to the rounding of decimal steps counts it.
+    const double steps = (over.to - over.from) / over.step;
+    over.count = steps < 1e15 ? size_t(std::floor(steps + 1e-9)) + 1 : size_t(1e15);
+    return "";
+}
+
+std::string sweep_options(const CLI::App& sweep, const Words& w, CliOptions& o) {
+    if (w.over.empty()) return "'sweep' needs --over KEY=FROM:TO:STEP";
+    if (w.over.size() > 2) return "'sweep' takes at most two --over keys";
+    for (const std::string& s : w.over) {
+        SweepOver over;
+        if (std::string error = over_option(s, over); !error.empty()) return error;
+        o.over.push_back(over);
+    }
+    if (o.over.size() == 2) {
+        const std::string& a = o.over[0].key;
+        const std::string& b = o.over[1].key;
+        if (a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+            }))
+            return "--over names " + a + " twice";
+    }
+    double points = 1;
+    for (const SweepOver& over : o.over) points *= double(over.count);
+    if (points > double(SWEEP_MAX_POINTS)) {
+        char text[160];
+        if (points < 1e15)
+            std::snprintf(text, sizeof text, "the sweep has %.0f variations; at most 10000 are run", points);
+        else
+            std::snprintf(text, sizeof text, "the sweep has more than 10^15 variations; at most 10000 are run");
+        return text;
+    }
+    if (sweep.count("--mode")) {
+        if (w.mode.size() != 1 || w.mode[0] < '0' || w.mode[0] > '2')
+            return "--mode needs 0, 1 or 2, not '" + w.mode + "'";
+        o.sweep_mode = w.mode[0] - '0';
+    }
+    if (sweep.count("--csv")) {
+        if (w.csv.empty()) return "the file name of --csv is empty";
+        if (w.csv.find('\0') != std::string::npos) return "the file name of --csv holds a NUL";
+        o.csv_file = w.csv;
+    }
+    return "";
+}
+
 }  // namespace
 
 std::string parse_args(const std::vector<std::string>& args, CliOptions& o) {
@@ -172,11 +279,19 @@ std::string parse_args(const std::vector<std::string>& args, CliOptions& o) {
     add_value_option(*solve, "--mode", w.mode);
     solve->add_flag("--json", w.json);
     add_force(*solve, w);
+    CLI::App* sweep = add_command(app, "sweep", w);
+    add_list_option(*sweep, "--over", w.over);
+    add_value_option(*sweep, "--mode", w.mode);
+    add_value_option(*sweep, "--csv", w.csv);
+    sweep->add_flag("--json", w.json);
+    add_force(*sweep, w);
+    for (CLI::App* c : {run, batch, save, solve, sweep}) add_list_option(*c, "--set", w.sets);
     CLI::App* returns = add_command(app, "returns", w);
     returns->add_flag("--json", w.json);
-    const std::pair<CLI::App*, CliCommand> commands[] = {
-        {run, CliCommand::run},   {batch, CliCommand::batch}, {new_plan, CliCommand::new_plan},
-        {save, CliCommand::save}, {solve, CliCommand::solve}, {returns, CliCommand::returns}};
+    const std::pair<CLI::App*, CliCommand> commands[] = {{run, CliCommand::run},           {batch, CliCommand::batch},
+                                                         {new_plan, CliCommand::new_plan}, {save, CliCommand::save},
+                                                         {solve, CliCommand::solve},       {sweep, CliCommand::sweep},
+                                                         {returns, CliCommand::returns}};
 
     // The first word names the command.
     const std::string& name = args[0];
@@ -227,6 +342,10 @@ std::string parse_args(const std::vector<std::string>& args, CliOptions& o) {
     if (o.command == CliCommand::solve) {
         if (std::string error = solve_options(*solve, w, o); !error.empty()) return error;
     }
+    if (o.command == CliCommand::sweep) {
+        if (std::string error = sweep_options(*sweep, w, o); !error.empty()) return error;
+    }
+    if (std::string error = set_options(w, o); !error.empty()) return error;
     if ((o.summary_file || o.histogram_file || o.detail || o.histogram) && !o.save_reports)
         return "the report options (--summary, --histogram-file, --detail, --histogram) need --save";
 
@@ -248,14 +367,16 @@ const char* usage_text() {
     return "Usage:\n"
            "  kestrovanda-cli run PLAN [--repeat N] [--save] [--summary NAME] [--histogram-file NAME]\n"
            "                      [--detail | --no-detail] [--histogram | --no-histogram] [--force]\n"
-           "                      [--years FILE] [--json]\n"
+           "                      [--years FILE] [--json] [--set KEY=VALUE]...\n"
            "  kestrovanda-cli batch PLAN [--save] [--summary NAME] [--histogram-file NAME]\n"
            "                      [--detail | --no-detail] [--histogram | --no-histogram] [--force]\n"
-           "                      [--json]\n"
+           "                      [--json] [--set KEY=VALUE]...\n"
            "  kestrovanda-cli new PLAN\n"
-           "  kestrovanda-cli save PLAN OUT [--force]\n"
+           "  kestrovanda-cli save PLAN OUT [--force] [--set KEY=VALUE]...\n"
            "  kestrovanda-cli solve PLAN --for stash|spending|horizon [--target RATE] [--mode M] [--json]\n"
-           "                      [--force]\n"
+           "                      [--force] [--set KEY=VALUE]...\n"
+           "  kestrovanda-cli sweep PLAN --over KEY=FROM:TO:STEP [--over KEY2=FROM:TO:STEP] [--mode M]\n"
+           "                      [--csv FILE] [--json] [--force] [--set KEY=VALUE]...\n"
            "  kestrovanda-cli returns FILE [--json]\n"
            "  kestrovanda-cli --help | --version\n";
 }
@@ -277,10 +398,17 @@ const char* help_text() {
            "                or the latest end age (up to 120). Prints one line per mode: the value, its\n"
            "                successes and rate, and the rate one step beyond (a stash $100 smaller, a\n"
            "                factor 0.001 larger, an end age a year later). Writes no file.\n"
+           "  sweep PLAN    Run PLAN at every value of one or two keys (--over), every variation from\n"
+           "                the same point of the random sequence, so that they differ only by those\n"
+           "                values; at most 10000 variations. One key: a line per value with each\n"
+           "                mode's successes and rate; two keys: the rates of one mode (--mode, default\n"
+           "                0), the first key down and the second across. Writes no file but --csv's.\n"
            "  returns FILE  Read FILE, a returns file (a header 'year,<name>,...' and a line per year\n"
            "                of percents), and print its years and columns and, for each column, the\n"
            "                arithmetic mean, the geometric mean, the standard deviation (of the\n"
-           "                sample) and the worst and the best year.\n"
+           "                sample) and the worst and the best year. A bare name not found in the\n"
+           "                current folder is looked for in the program's data folders\n"
+           "                (returns us-returns.csv shows the shipped US returns).\n"
            "\n"
            "Options:\n"
            "  --repeat N            run: the number of runs (default 1)\n"
@@ -296,6 +424,17 @@ const char* help_text() {
            "                        decimal (default 90)\n"
            "  --mode M              solve: only spending mode M (0, 1 or 2)\n"
            "  --json                solve, returns: print one JSON document instead of the lines\n"
+           "  --set KEY=VALUE       run, batch, save, solve, sweep: read VALUE as PLAN's value of KEY, as\n"
+           "                        if PLAN's line for KEY said so (again and again; a later one of the\n"
+           "                        same key wins); save writes the plan so changed\n"
+           "  --over KEY=FROM:TO:STEP\n"
+           "                        sweep: the values FROM, FROM + STEP, ... up to TO (TO included when\n"
+           "                        a step lands on it), each formed in double and rounded once to KEY's\n"
+           "                        type; whole numbers for ages, years and counts\n"
+           "  --mode M              sweep: only spending mode M (0, 1 or 2) in the lines and the CSV;\n"
+           "                        the mode of the two-key table\n"
+           "  --csv FILE            sweep: write FILE (whole or not at all): the keys' names, then\n"
+           "                        mode,successes,trials,rate; a line per variation and mode\n"
            "  --force               go on although PLAN holds values in error\n"
            "  --years FILE          run: write the figures of every simulated year of the (last) run to\n"
            "                        FILE as CSV: year,age,mode,above_zero,above_zero_percent,p5,p10,p25,\n"
@@ -303,17 +442,19 @@ const char* help_text() {
            "  --json                print the outcome as one JSON document instead of the text lines: for\n"
            "                        run, each run's success counts and rates, each mode's min, max,\n"
            "                        average and median, the report's percentile rows (and with --years\n"
-           "                        the figures of every year); for batch, the grid's cells\n"
+           "                        the figures of every year); for batch, the grid's cells; for sweep,\n"
+           "                        the keys' values and each variation's successes and rates\n"
            "  --help, --version\n"
            "\n"
            "The run log Debug.txt (when PLAN sets logs or debug) and Batch.txt go to the current folder.\n"
            "Long work shows its progress on standard error when that is a terminal. Ctrl-C stops it with\n"
            "exit status 130: no report is written and Batch.txt stays as it was.\n"
            "\n"
-           "Exit status: 0 done; 1 a result or parameter file cannot be written; 2 usage error, or PLAN\n"
-           "cannot be read or holds a malformed line, or 'new' would replace a file, or the FILE of\n"
-           "'returns' cannot be read or is malformed; 3 PLAN holds values in error (without --force);\n"
-           "4 the simulation failed, or PLAN cannot be solved; 130 stopped by Ctrl-C.\n"
+           "Exit status: 0 done; 1 a result or parameter file cannot be written; 2 usage error (also a\n"
+           "--set or --over key that plans do not have), or PLAN cannot be read or holds a malformed line,\n"
+           "or 'new' would replace a file, or the FILE of 'returns' cannot be read or is malformed; 3 PLAN\n"
+           "holds values in error, --set's included (without --force); 4 the simulation failed, or PLAN\n"
+           "cannot be solved; 130 stopped by Ctrl-C.\n"
            "\n";
 }
 

@@ -4,11 +4,20 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "solve.h"
+#include "sweep.h"
 
-enum class CliCommand { run, batch, new_plan, save, solve, returns, help, version };
+enum class CliCommand { run, batch, new_plan, save, solve, sweep, returns, help, version };
+
+// One --over KEY=FROM:TO:STEP of "sweep": the values FROM + i * STEP up to TO.
+struct SweepOver {
+    std::string key;
+    double from = 0, to = 0, step = 1;
+    size_t count = 1;  // the values, TO included when a step lands on it
+};
 
 struct CliOptions {
     CliCommand command = CliCommand::help;
@@ -29,6 +38,13 @@ struct CliOptions {
     SolveFor solve_for = SOLVE_STASH;
     uint32_t target_tenths = 900;
     unsigned solve_modes = SOLVE_ALL_MODES;
+    // --set KEY=VALUE, in the order given (a later one of the same key wins).
+    std::vector<std::pair<std::string, std::string>> sets;
+    // "sweep": one or two keys and their values; --mode m (-1: not given);
+    // --csv FILE.
+    std::vector<SweepOver> over;
+    int sweep_mode = -1;
+    std::optional<std::string> csv_file;
 };
 
 // Parses the arguments after the program name. Returns "" and fills `options`

@@ -22,6 +22,7 @@
 #include "cli_json.h"
 #include "cli_lines.h"
 #include "cli_returns.h"
+#include "cli_sweep.h"
 #include "cli_years.h"
 #include "crt.h"
 #include "ini.h"
@@ -29,7 +30,9 @@
 #include "progress.h"
 #include "reports.h"
 #include "returns_file.h"
+#include "returns_plan.h"
 #include "solve.h"
+#include "sweep.h"
 #include "yearly.h"
 
 namespace fs = std::filesystem;
@@ -145,10 +148,38 @@ std::string join_keys(const std::vector<std::string>& keys) {
     return s;
 }
 
-// Reads the plan as the open command does: the defaults first, then the file.
-// Returns EXIT_OK when the records may be used. `quiet` leaves out the
-// "Reading parameter file" line (standard output then holds a JSON document).
-int open_plan(const std::string& path, bool force, bool quiet = false) {
+// Reads each --set value into its key as the plan's own line for the key
+// would be read. Returns EXIT_OK with `rc` the reading's code for the plan so
+// changed, or the exit status of a usage error.
+int apply_sets(const std::vector<std::pair<std::string, std::string>>& sets, unsigned char& rc) {
+    for (const auto& [key, value] : sets) {
+        const unsigned char set_rc = set_param(key.c_str(), value.c_str());
+        if (set_rc == 2) {
+            say("--set %s: the value cannot stand in a plan line (a line break, or longer than %d characters)",
+                key.c_str(), INI_MAX_VALUE_TEXT);
+            return EXIT_USAGE;
+        }
+        if (set_rc == 1) {
+            say("--set %s: not enough memory", key.c_str());
+            return EXIT_USAGE;
+        }
+        rc = set_rc;
+    }
+    // Only once every value is in does the reader ask for every key it knows.
+    for (const auto& [key, value] : sets)
+        if (!param_key_read(key.c_str())) {
+            say("--set %s: plans have no key of that name", key.c_str());
+            return EXIT_USAGE;
+        }
+    return EXIT_OK;
+}
+
+// Reads the plan as the open command does: the defaults first, then the file,
+// then the --set values. Returns EXIT_OK when the records may be used.
+// `quiet` leaves out the "Reading parameter file" line (standard output then
+// holds a JSON document).
+int open_plan(const std::string& path, bool force, bool quiet = false,
+              const std::vector<std::pair<std::string, std::string>>& sets = {}) {
     std::error_code ec;
     if (fs::is_directory(fs::path(path), ec)) {
         if (!quiet) std::printf("\nReading parameter file \"%s\"...\n", path.c_str());
@@ -157,13 +188,17 @@ int open_plan(const std::string& path, bool force, bool quiet = false) {
     }
     init_params();
     errno = 0;
-    const unsigned char rc = read_params(path.c_str(), quiet ? 1 : 0);
+    unsigned char rc = read_params(path.c_str(), quiet ? 1 : 0);
     std::fflush(stdout);  // the line shows before long work
     const int why = errno;
+    if (rc == 0 || rc == 100 || rc == 101) {
+        if (!INI_HasSection(PARAM_SECTION))
+            say("warning: \"%s\" has no [%s] section: the plan is the defaults", path.c_str(), PARAM_SECTION);
+        if (int status = apply_sets(sets, rc); status != EXIT_OK) return status;
+    }
+    const char* with_sets = sets.empty() ? "" : " with the --set values";
     switch (rc) {
         case 0:
-            if (!INI_HasSection(PARAM_SECTION))
-                say("warning: \"%s\" has no [%s] section: the plan is the defaults", path.c_str(), PARAM_SECTION);
             return EXIT_OK;
         case 1:
             say("cannot open parameter file \"%s\": %s", path.c_str(),
@@ -177,12 +212,14 @@ int open_plan(const std::string& path, bool force, bool quiet = false) {
         case 101: {
             const std::vector<std::string> keys = flagged_keys();
             if (rc == 100)
-                say("parameter file \"%s\" holds values in error: %s", path.c_str(), join_keys(keys).c_str());
+                say("parameter file \"%s\"%s holds values in error: %s", path.c_str(), with_sets,
+                    join_keys(keys).c_str());
             else
-                say("parameter file \"%s\": an expense minimum is above its maximum: %s", path.c_str(),
+                say("parameter file \"%s\"%s: an expense minimum is above its maximum: %s", path.c_str(), with_sets,
                     join_keys(keys).c_str());
             if (force) return EXIT_OK;
-            say("nothing done; correct the plan, or give --force to go on with the values as read");
+            say("nothing done; correct the plan%s, or give --force to go on with the values as read",
+                sets.empty() ? "" : " or the --set values");
             return EXIT_VALUES;
         }
         default:
@@ -216,7 +253,7 @@ int save_reports(const CliOptions& o, const std::string& plan) {
 int command_run(const CliOptions& o) {
     std::string plan;
     if (!chooser_path(o.plan, plan)) return EXIT_USAGE;
-    if (int rc = open_plan(plan, o.force, o.json); rc != EXIT_OK) return rc;
+    if (int rc = open_plan(plan, o.force, o.json, o.sets); rc != EXIT_OK) return rc;
     Json runs = Json::array();
     std::vector<YearFigures> years;
     ProgressBar bar;
@@ -266,7 +303,7 @@ int command_run(const CliOptions& o) {
 int command_batch(const CliOptions& o) {
     std::string plan;
     if (!chooser_path(o.plan, plan)) return EXIT_USAGE;
-    if (int rc = open_plan(plan, o.force, o.json); rc != EXIT_OK) return rc;
+    if (int rc = open_plan(plan, o.force, o.json, o.sets); rc != EXIT_OK) return rc;
     crt_clear_error();
     ProgressBar bar;
     start_bar(&bar, "Batch");
@@ -302,7 +339,7 @@ int command_solve(const CliOptions& o) {
     std::string plan;
     if (!chooser_path(o.plan, plan)) return EXIT_USAGE;
     // With --json, standard output holds the document and nothing else.
-    if (int rc = open_plan(plan, o.force, o.json); rc != EXIT_OK) return rc;
+    if (int rc = open_plan(plan, o.force, o.json, o.sets); rc != EXIT_OK) return rc;
     ProgressBar bar;
     start_bar(&bar, "Solving");
     SolveResult r;
@@ -331,6 +368,77 @@ int command_solve(const CliOptions& o) {
     return EXIT_OK;
 }
 
+int command_sweep(const CliOptions& o) {
+    std::string plan;
+    if (!chooser_path(o.plan, plan)) return EXIT_USAGE;
+    if (int rc = open_plan(plan, o.force, o.json, o.sets); rc != EXIT_OK) return rc;
+    std::vector<SweepAxis> axes(o.over.size());
+    for (size_t a = 0; a < axes.size(); ++a) {
+        const std::string error = sweep_axis(o.over[a], axes[a]);
+        if (!error.empty()) {
+            say("%s", error.c_str());
+            return EXIT_USAGE;
+        }
+    }
+    // Every variation is the plan read with its values as --set would read
+    // them; each is checked as a plan is before anything runs.
+    const size_t across = axes.size() == 2 ? axes[1].texts.size() : 1;
+    const size_t count = axes[0].texts.size() * across;
+    std::vector<SimParams> plans;
+    plans.reserve(count);
+    for (size_t k = 0; k < count; ++k) {
+        std::string at = axes[0].key + "=" + axes[0].texts[k / across];
+        unsigned char rc = set_param(axes[0].key.c_str(), axes[0].texts[k / across].c_str());
+        if (axes.size() == 2) {
+            at += ", " + axes[1].key + "=" + axes[1].texts[k % across];
+            rc = set_param(axes[1].key.c_str(), axes[1].texts[k % across].c_str());
+        }
+        if ((rc == 100 || rc == 101) && !o.force) {
+            say("at %s the plan holds values in error: %s", at.c_str(), join_keys(flagged_keys()).c_str());
+            say("nothing done; change the range, or give --force to go on with the values as read");
+            return EXIT_VALUES;
+        }
+        const char* why = params.end_age < params.start_age ? "the ending age is below the retirement age"
+                          : uint64_t(params.end_age - params.start_age) >= 4096
+                              ? "the plan has more than 4096 years, more than a sweep runs"
+                              : nullptr;
+        if (why) {
+            say("cannot run the sweep at %s: %s", at.c_str(), why);
+            return EXIT_RUN;
+        }
+        plans.push_back(params);
+    }
+    std::vector<SweepPoint> points(count);
+    std::vector<uint32_t> successes(3 * count), trials(count);
+    ProgressBar bar;
+    start_bar(&bar, "Sweeping");
+    const int rc = sweep_runs(plans.data(), count, successes.data(), trials.data());
+    end_bar(&bar);
+    if (rc == 2) return stopped("nothing was written");
+    if (rc != 0) {
+        say("the sweep of \"%s\" failed; the reason is above (variations count from 0, the first key's values "
+            "outermost)",
+            plan.c_str());
+        return EXIT_RUN;
+    }
+    for (size_t k = 0; k < count; ++k) {
+        points[k].trials = trials[k];
+        for (int m = 0; m < 3; ++m) points[k].successes[m] = successes[3 * k + m];
+    }
+    if (o.json)
+        std::fputs((sweep_json(plan, axes, points, o.sweep_mode).dump(2) + "\n").c_str(), stdout);
+    else
+        std::fputs(sweep_table(axes, points, o.sweep_mode).c_str(), stdout);
+    if (o.csv_file) {
+        const std::string reason = write_whole(*o.csv_file, sweep_csv(axes, points, o.sweep_mode));
+        if (!reason.empty()) {
+            say("cannot write the sweep table \"%s\": %s", o.csv_file->c_str(), reason.c_str());
+            return EXIT_WRITE;
+        }
+    }
+    return EXIT_OK;
+}
+
 int command_new(const CliOptions& o) {
     std::string path;
     if (!chooser_path(o.plan, path)) return EXIT_USAGE;
@@ -350,7 +458,7 @@ int command_new(const CliOptions& o) {
 int command_save(const CliOptions& o) {
     std::string plan, out;
     if (!chooser_path(o.plan, plan) || !chooser_path(o.out, out)) return EXIT_USAGE;
-    if (int rc = open_plan(plan, o.force); rc != EXIT_OK) return rc;
+    if (int rc = open_plan(plan, o.force, false, o.sets); rc != EXIT_OK) return rc;
     if (save_params(out.c_str()) != 0) {
         say("cannot write parameter file \"%s\"", out.c_str());
         return EXIT_WRITE;
@@ -359,11 +467,13 @@ int command_save(const CliOptions& o) {
 }
 
 // The years and columns of a returns file and each column's figures. The file
-// is named from the current folder, as any file given on the command line.
+// is named from the current folder, as any file given on the command line; a
+// bare name that is not there is looked for in the program's data folders, as
+// a plan's returns_file is, so "returns us-returns.csv" works anywhere.
 int command_returns(const CliOptions& o) {
     ReturnsTable table;
     std::string error;
-    if (returns_read(o.plan, table, error) != 0) {
+    if (returns_read(returns_resolve(o.plan, ""), table, error) != 0) {
         say_fixed(error.c_str());
         return EXIT_USAGE;
     }
@@ -390,6 +500,8 @@ int dispatch(const CliOptions& o) {
             return command_save(o);
         case CliCommand::solve:
             return command_solve(o);
+        case CliCommand::sweep:
+            return command_sweep(o);
         case CliCommand::returns:
             return command_returns(o);
     }

@@ -568,7 +568,10 @@ constexpr uint64_t CHUNK_YEARS = 65536;
 // Plays all n trials of the plan over as many threads as pay off, from
 // generator state first_state; counts successes into successes[] when `out`
 // is nullptr.
-FastOutcome play(const Plan& plan, uint32_t n, uint32_t first_state, SimResult* out, uint32_t successes[3]) {
+// `alone`: every trial on the calling thread, with no progress reports (a
+// sweep shares its points, not their trials, over the threads).
+FastOutcome play(const Plan& plan, uint32_t n, uint32_t first_state, SimResult* out, uint32_t successes[3],
+                 bool alone = false) {
     const uint64_t nyears = plan.years.size();
     const uint64_t work = uint64_t(n) * (nyears == 0 ? 1 : nyears);
     Job job;
@@ -580,11 +583,13 @@ FastOutcome play(const Plan& plan, uint32_t n, uint32_t first_state, SimResult* 
     job.chunk = uint32_t(chunk);
     job.done = 0;
     job.cancelled = false;
+    job.reports = !alone;
 
     unsigned nthreads = std::max(1u, std::thread::hardware_concurrency());
     nthreads = unsigned(std::min<uint64_t>(nthreads, std::max<uint64_t>(1, work / YEARS_PER_THREAD)));
     if (forced_threads != 0) nthreads = forced_threads;
     nthreads = std::max(1u, std::min<unsigned>(nthreads, n));
+    if (alone) nthreads = 1;
 
     std::vector<std::thread> workers;
     try {
@@ -659,6 +664,20 @@ FastOutcome fast_successes(const SimParams& p, uint32_t n, uint32_t state, uint3
     }
     return play(plan, n, state, nullptr, successes);
 }
+
+FastOutcome fast_successes_alone(const SimParams& p, uint32_t n, uint32_t state, uint32_t successes[3]) {
+    const uint64_t nyears = plan_years(p);
+    if (nyears > FAST_MAX_YEARS) return FAST_DECLINED;
+    Plan plan;
+    try {
+        make_plan(&plan, p, nyears);
+    } catch (const std::bad_alloc&) {
+        return FAST_DECLINED;
+    }
+    return play(plan, n, state, nullptr, successes, true);
+}
+
+unsigned fast_threads_forced() { return forced_threads; }
 
 namespace {
 

@@ -83,6 +83,12 @@ FastOutcome fast_trials(const SimParams& p, uint32_t n, SimResult* out);
 // years or no memory.
 FastOutcome fast_successes(const SimParams& p, uint32_t n, uint32_t state, uint32_t successes[3]);
 
+// The same on the calling thread alone, with no progress reports.
+FastOutcome fast_successes_alone(const SimParams& p, uint32_t n, uint32_t state, uint32_t successes[3]);
+
+// The thread count the tests forced (sims_set_threads), or 0.
+unsigned fast_threads_forced();
+
 // The number of years a plan simulates.
 inline uint64_t plan_years(const SimParams& p) {
     return p.start_age <= p.end_age ? uint64_t(p.end_age) - p.start_age + 1 : 0;

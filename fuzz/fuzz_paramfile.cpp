@@ -99,6 +99,19 @@ void check_reader(const uint8_t* data, size_t size) {
     require(std::strcmp(trimmed, params.cat2_expense_name) == 0, "a name did not read back");
     require(saved.num_sims == params.num_sims && saved.start_year == params.start_year, "an integer did not read back");
     require(saved.debug == params.debug && saved_batch.BothSSIs == BatchDat.BothSSIs, "a flag did not read back");
+
+    // The same bytes as a value given on the command line: "KEY=VALUE" read
+    // as the plan's line for KEY.
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const size_t eq = text.find('=');
+    if (eq == std::string::npos) return;
+    const std::string key = text.substr(0, eq), value = text.substr(eq + 1);
+    const int set = set_param(key.c_str(), value.c_str());
+    require(set == 0 || set == 2 || set == 100 || set == 101, "set_param gave an unknown result");
+    if (set != 2) require((set == 0) == (Perror[0] == 0), "set_param result and any-error flag disagree");
+    if (set == 2)
+        require(std::strlen(value.c_str()) > size_t(INI_MAX_VALUE_TEXT) || std::strpbrk(value.c_str(), "\r\n"),
+                "set_param refused a value that fits a line");
 }
 
 void check_text(const uint8_t* data, size_t size) {

@@ -52,7 +52,7 @@ bool matches(const IniEntry* e, const char* section, const char* key) {
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 void ini_CreateKeyValuePair(const char* section, const char* key, const char* value) {
-    IniEntry* e = new IniEntry{nullptr, nullptr, nullptr, nullptr};
+    IniEntry* e = new IniEntry{nullptr, nullptr, nullptr, nullptr, false};
     try {
         e->section = copy_text(section);
         e->key = copy_text(key);
@@ -235,9 +235,45 @@ int INI_ParseFile(const char* path) {
 int INI_ErrorLine() { return error_line; }
 
 const char* INI_GetString(const char* section, const char* key) {
-    for (const IniEntry* e = entries; e; e = e->next)
-        if (matches(e, section, key)) return e->value;
+    for (IniEntry* e = entries; e; e = e->next)
+        if (matches(e, section, key)) {
+            e->asked = true;
+            return e->value;
+        }
     return nullptr;
+}
+
+int INI_SetString(const char* section, const char* key, const char* value) {
+    if (!section || !key || !value) return 2;
+    for (const char* c = value; *c; ++c)
+        if (*c == '\n' || *c == '\r') return 2;
+    // Blanks around a value never reach it, as on a line of the file.
+    std::string text = value;
+    trimwhite(text.data());
+    text.resize(std::strlen(text.c_str()));
+    if (text.size() > size_t(INI_MAX_VALUE_TEXT)) return 2;
+    IniEntry* found = nullptr;
+    for (IniEntry* e = entries; e && !found; e = e->next)
+        if (matches(e, section, key)) found = e;
+    try {
+        if (!found) {
+            ini_CreateKeyValuePair(section, key, text.c_str());
+            return 0;
+        }
+        char* copy = copy_text(text.c_str());
+        std::free(found->value);
+        found->value = copy;
+        found->asked = false;
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+    return 0;
+}
+
+bool INI_WasAsked(const char* section, const char* key) {
+    for (const IniEntry* e = entries; e; e = e->next)
+        if (matches(e, section, key)) return e->asked;
+    return false;
 }
 
 int INI_GetInteger(const char* section, const char* key) {

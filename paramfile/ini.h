@@ -17,6 +17,7 @@ struct IniEntry {
     char* key;      // trimmed
     char* value;    // trimmed; may be empty
     IniEntry* next;
+    bool asked;  // INI_GetString has answered with this entry
 };
 
 struct IniIterator {
@@ -42,6 +43,18 @@ int INI_ErrorLine();
 // Value of the first entry matching section and key, or nullptr. Valid until
 // the next INI_ParseFile.
 const char* INI_GetString(const char* section, const char* key);
+
+// Makes the first entry matching section and key hold `value`, as if the
+// file's line had said so; an entry is added at the end of the list when none
+// matches. `value` is taken as the reader keeps a line's value: trimmed of
+// white space at both ends. Returns 0 done; 1 memory ran out (the list is as
+// it was); 2 the value cannot stand in a line: it holds a line feed or a
+// carriage return, or passes INI_MAX_VALUE_TEXT characters.
+int INI_SetString(const char* section, const char* key, const char* value);
+
+// Whether INI_GetString has answered with the entry of section and key (the
+// first that matches) since it was read or set; false when none matches.
+bool INI_WasAsked(const char* section, const char* key);
 
 // The value read as atoi does, or -1 when no entry matches.
 int INI_GetInteger(const char* section, const char* key);

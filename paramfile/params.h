@@ -104,6 +104,41 @@ constexpr const char* PARAM_SECTION = "Zelvaron";
 // above its maximum.
 unsigned char read_params(const char* path, int quiet);
 
+// Reads `text` as the value of `key` exactly as the reader reads the plan's
+// line "key = text": the plan last read by read_params is taken as if its
+// line for the key (the first, as the reader takes it; a line added when it
+// has none) said `text`, trimmed as a line's value is, and all its values are
+// read again with their flags into `params` and `BatchDat` as they were
+// before that read_params read the file (a value in error then keeps what
+// they held, as it would in the file so edited). So every flag,
+// those that weigh one key against another included (end_age against
+// start_age, an expense minimum against its maximum), is what the file so
+// edited gives, and a later call for the same key replaces the earlier text.
+// Returns read_params' code for the plan as edited (0, 100 or 101); 1 when
+// memory ran out and 2 when `text` cannot stand in a line (a line break, or
+// more than 399 characters), both leaving the records and flags as they were.
+// A key the reader does not know is read by nothing: param_key_read says so.
+unsigned char set_param(const char* key, const char* text);
+
+// Whether the last reading of the plan (read_params or set_param) read the
+// line of `key`: false for a key the reader does not know, and for one the
+// plan has no line for.
+bool param_key_read(const char* key);
+
+// The kinds of value the plan's keys take.
+enum ParamKind {
+    PARAM_TEXT,     // a name or a file name
+    PARAM_SWITCH,   // Y or N
+    PARAM_INTEGER,  // a whole number: an age, a year, a count
+    PARAM_DECIMAL,  // an amount of money or a rate, held as a float
+};
+
+// The kind of value `key` takes, its field (in `params` or `BatchDat`: a
+// uint32_t for PARAM_INTEGER, a float for PARAM_DECIMAL) and its name as the
+// reader spells it, as the readings of plans found them; false for a key no
+// reading has read this way.
+bool param_key_field(const char* key, ParamKind* kind, void** field, const char** name);
+
 // Typed fetches of one key of `section`; a missing key returns 0 and leaves the
 // output untouched. The result is the field's error flag (0 or 1).
 unsigned char INI_OptInt(int32_t* out, const char* section, const char* key);

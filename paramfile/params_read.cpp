@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -57,9 +58,44 @@ unsigned char INI_OptBool(bool* out, const char* section, const char* key) {
 
 namespace {
 
+// What the reader made of each key it asked for in its last reading: the
+// kind of value and the field it reads into (in `params` or `BatchDat`).
+struct KeyField {
+    const char* key;
+    ParamKind kind;
+    void* field;
+};
+std::vector<KeyField> key_fields;
+
+// The records as they were before the last file's values were read into
+// them: a value set later is read as if the file had held it, so reading
+// starts again from here (a value in error keeps what the record held).
+SimParams params_before;
+BatchParams batch_before;
+
+bool same_key(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        const char la = (*a >= 'A' && *a <= 'Z') ? char(*a - 'A' + 'a') : *a;
+        const char lb = (*b >= 'A' && *b <= 'Z') ? char(*b - 'A' + 'a') : *b;
+        if (la != lb) return false;
+    }
+    return *a == *b;
+}
+
+void note_key(const char* key, ParamKind kind, void* field) {
+    for (const KeyField& k : key_fields)
+        if (k.field == field) return;
+    try {
+        key_fields.push_back({key, kind, field});
+    } catch (const std::bad_alloc&) {
+        // Only a sweep asks; a key left out cannot be swept.
+    }
+}
+
 // The counts, ages and years are unsigned in the record but are read as the
 // parsers' signed integers; the parsers never produce a negative value.
 unsigned char opt_uint(uint32_t* out, const char* key) {
+    note_key(key, PARAM_INTEGER, out);
     int32_t v;
     const char* text = INI_GetString(PARAM_SECTION, key);
     if (!text) return 0;
@@ -68,9 +104,26 @@ unsigned char opt_uint(uint32_t* out, const char* key) {
     return err;
 }
 
-unsigned char opt_flt(float* out, const char* key) { return INI_OptFlt(out, PARAM_SECTION, key); }
-unsigned char opt_bool(bool* out, const char* key) { return INI_OptBool(out, PARAM_SECTION, key); }
-unsigned char opt_str(char* out, const char* key, size_t size) { return INI_OptStr(out, PARAM_SECTION, key, size); }
+unsigned char opt_flt(float* out, const char* key) {
+    note_key(key, PARAM_DECIMAL, out);
+    return INI_OptFlt(out, PARAM_SECTION, key);
+}
+unsigned char opt_bool(bool* out, const char* key) {
+    note_key(key, PARAM_SWITCH, out);
+    return INI_OptBool(out, PARAM_SECTION, key);
+}
+unsigned char opt_str(char* out, const char* key, size_t size) {
+    note_key(key, PARAM_TEXT, out);
+    return INI_OptStr(out, PARAM_SECTION, key, size);
+}
+
+// Reads every key of the entries the last parse left (as edited since) into
+// the records and their flags, for the plan at `path`; returns read_params'
+// 0, 100 or 101.
+unsigned char read_values(const char* path);
+
+// The path of the plan last read, for the values read again.
+std::string plan_path;
 
 // The returns model by name, in any case.
 unsigned char opt_model(uint32_t* out, const char* key) {
@@ -119,7 +172,37 @@ unsigned char read_params(const char* path, int quiet) {
     // An unreadable or malformed file changes neither the records nor a flag.
     const int rc = INI_ParseFile(path);
     if (rc != 0) return static_cast<unsigned char>(rc);
+    params_before = params;
+    batch_before = BatchDat;
+    plan_path = path ? path : "";
+    return read_values(path);
+}
 
+unsigned char set_param(const char* key, const char* text) {
+    if (!key || !text) return 2;
+    const int rc = INI_SetString(PARAM_SECTION, key, text);
+    if (rc != 0) return static_cast<unsigned char>(rc);
+    params = params_before;
+    BatchDat = batch_before;
+    return read_values(plan_path.c_str());
+}
+
+bool param_key_read(const char* key) { return key && INI_WasAsked(PARAM_SECTION, key); }
+
+bool param_key_field(const char* key, ParamKind* kind, void** field, const char** name) {
+    for (const KeyField& k : key_fields)
+        if (key && same_key(k.key, key)) {
+            *kind = k.kind;
+            *field = k.field;
+            *name = k.key;
+            return true;
+        }
+    return false;
+}
+
+namespace {
+
+unsigned char read_values(const char* path) {
     SimParams& p = params;
     Perror[0] = 0;
     Perror[1] = opt_flt(&p.start_amount, "start_amount");
@@ -216,3 +299,5 @@ unsigned char read_params(const char* path, int quiet) {
     }
     return 0;
 }
+
+}  // namespace

@@ -129,6 +129,31 @@ TEST_F(CliReturns, FilesThatCannotBeUsedExitTwoWithTheReadersMessage) {
     }
 }
 
+TEST_F(CliReturns, ABareNameIsLookedForInTheDataFolders) {
+    // Not in the current folder: the shipped file.
+    const CliResult shipped = cli({"returns", "us-returns.csv", "--json"});
+    ASSERT_EQ(shipped.status, 0) << shipped.err;
+    const nlohmann::json doc = nlohmann::json::parse(shipped.out);
+    EXPECT_EQ(doc["years"], 97);
+    const fs::path found = doc["file"].get<std::string>();
+    EXPECT_EQ(found.filename(), "us-returns.csv");
+    EXPECT_TRUE(found.has_parent_path()) << found;
+
+    // A file of that name in the current folder comes first.
+    write_file("us-returns.csv", kSmallFile);
+    const CliResult local = cli({"returns", "us-returns.csv", "--json"});
+    ASSERT_EQ(local.status, 0) << local.err;
+    const nlohmann::json mine = nlohmann::json::parse(local.out);
+    EXPECT_EQ(mine["file"], "us-returns.csv");
+    EXPECT_EQ(mine["years"], 4);
+
+    // A name with a folder in it is looked for there only.
+    const CliResult sub = cli({"returns", native(fs::path("sub") / "us-returns.csv")});
+    EXPECT_EQ(sub.status, 2);
+    EXPECT_EQ(sub.err, "Returns file error: " + native(fs::path("sub") / "us-returns.csv") + ": " +
+                           std::strerror(ENOENT) + "\n");
+}
+
 TEST_F(CliReturns, ArgumentsOfReturns) {
     struct Case {
         std::vector<std::string> args;

@@ -211,6 +211,7 @@ TEST_F(CliSolve, CtrlCStopsCleanly) {
         {"run with reports", {"run", "--save", "--histogram"}, "2000000", "no report was written"},
         {"batch", {"batch", "--save"}, "400000", "Batch.txt and the reports are as they were"},
         {"solve", {"solve", "--for", "stash"}, "1000000", "nothing was solved"},
+        {"sweep", {"sweep", "--over", "start_amount=1:2:1", "--csv", "sweep.csv"}, "400000", "nothing was written"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

@@ -96,17 +96,26 @@ bool replays_years(uint32_t n, uint32_t first_state, YearCollector& collector) {
     return !stopped;
 }
 
-int run_sims_years(std::vector<YearFigures>* years) {
+int run_sims_years(std::vector<YearFigures>* years) { return run_sims_years(years, nullptr); }
+
+int run_sims_years(std::vector<YearFigures>* years, TrialEstates* estates) {
     last_replays = 0;
     // No trials: refused exactly as run_sims refuses it.
     if (!rates_prepare()) return 1;
     const uint32_t n = plan_trials(params);
-    if (n == 0) return run_sims_collecting(true, nullptr);
+    if (n == 0) {
+        const int rc = run_sims_collecting(true, nullptr);
+        if (rc == 0 && estates) *estates = TrialEstates();
+        return rc;
+    }
     if (check_memory(n, run_memory_need(n, true)) != 0) return 1;
     std::optional<YearCollector> collector;
     std::vector<YearFigures> fresh;
+    TrialEstates paths;
+    const bool keep = estates != nullptr && n <= TRIAL_ESTATES_MAX;
     try {
         collector.emplace(n, plan_years());
+        if (keep) collector->keep_trials(&paths);
         fresh.reserve(size_t(plan_years()));
     } catch (const std::exception&) {  // std::bad_alloc, or std::length_error for an absurd span of ages
         crt_error("Simulation error: not enough memory for the figures of every year");
@@ -117,6 +126,7 @@ int run_sims_years(std::vector<YearFigures>* years) {
     if (rc != 0) return rc;
     collector->figures(&fresh);
     years->swap(fresh);
+    if (estates) *estates = std::move(paths);
     return 0;
 }
 

@@ -40,6 +40,25 @@ struct YearFigures {
 // its trials look at the stop flag between chunks on every thread.
 int run_sims_years(std::vector<YearFigures>* years);
 
+// The estate of every trial at the end of every year, modes 0 to 2, kept for
+// runs of at most TRIAL_ESTATES_MAX trials (every history run is one).
+constexpr uint32_t TRIAL_ESTATES_MAX = 1000;
+struct TrialEstates {
+    uint32_t trials = 0;  // 0: none kept
+    uint32_t years = 0;
+    std::vector<float> values;  // trial-major: (trial * years + year) * 3 + mode
+    float at(uint32_t trial, uint32_t year, int mode) const {
+        return values[(size_t(trial) * years + year) * 3 + size_t(mode)];
+    }
+};
+
+// run_sims_years that also fills `estates` (on success) with every trial's
+// estates when the run has at most TRIAL_ESTATES_MAX trials, and empties it
+// for a larger run. The estates are those the yearly figures are made from
+// (mode 2 without its reserve); the run and its figures are the same as
+// without it, and a run that does not ask pays nothing for it.
+int run_sims_years(std::vector<YearFigures>* years, TrialEstates* estates);
+
 // A run with figures keeps its working memory (at most 48 MB: its windows'
 // estates) for the next one, which then need not clear fresh memory. This
 // lets it go.

@@ -237,6 +237,14 @@ YearCollector::YearCollector(uint32_t n, uint64_t nyears)
     store_.take(size_t(first_round_) * columns_ + size_t(first_round_) * columns_ / 4);
 }
 
+void YearCollector::keep_trials(TrialEstates* out) {
+    trials_out_ = out;
+    if (first_round_ < n_) {
+        first_round_ = n_;
+        store_.take(size_t(first_round_) * columns_ + size_t(first_round_) * columns_ / 4);
+    }
+}
+
 YearCollector::~YearCollector() {
     for (std::vector<int32_t>& b : buf_) b.clear();
     std::lock_guard<std::mutex> hold(kept.lock);
@@ -324,6 +332,18 @@ void YearCollector::end_round() {
         }
     const unsigned parts = unsigned(rounds_.size());
     if (seen_ == 0) {
+        // Every trial's keys are in the store, column by column, until the
+        // windows sort them.
+        if (trials_out_ != nullptr) {
+            const size_t years = columns_ / 3;
+            trials_out_->trials = n_;
+            trials_out_->years = uint32_t(years);
+            trials_out_->values.resize(size_t(n_) * columns_);
+            for (size_t c = 0; c < columns_; ++c) {
+                const int32_t* column = store_.data.get() + c * first_round_;
+                for (uint32_t t = 0; t < n_; ++t) trials_out_->values[size_t(t) * columns_ + c] = key_value(column[t]);
+            }
+        }
         first_windows(parts);
     } else {
         const bool last = round_end_ == n_;

@@ -30,6 +30,9 @@ public:
     // For a run of n (> 0) trials of `nyears` years each. Throws std::bad_alloc
     // when the memory it needs from the start cannot be had.
     YearCollector(uint32_t n, uint64_t nyears);
+    // Before the first round: keep every trial's estates in `out` (n must be
+    // at most TRIAL_ESTATES_MAX); the first round then holds every trial.
+    void keep_trials(TrialEstates* out);
     // Keeps its working memory for the next collector.
     ~YearCollector();
     YearCollector(const YearCollector&) = delete;
@@ -81,6 +84,7 @@ private:
     double width_;            // half-width of a window in standard deviations
     size_t max_half_;         // most values either side of a place a window keeps
     KeyRoom store_;           // the first round's keys
+    TrialEstates* trials_out_ = nullptr;
 
     std::vector<int32_t> lo_, hi_;
     std::vector<uint64_t> below_, inside_;

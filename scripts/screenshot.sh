@@ -7,7 +7,9 @@
 # OUTPUT-data-input.png, OUTPUT-batch-variations.png); last, runs the batch and
 # saves the grid (OUTPUT-batch-grid.png). While the single run is current it
 # also saves the three views of the charts window (OUTPUT-charts-estate.png,
-# OUTPUT-charts-money-left.png, OUTPUT-charts-end-estates.png). Last, it
+# OUTPUT-charts-money-left.png, OUTPUT-charts-end-estates.png), and, for
+# examples/history-65.ini, the Market Returns form and the charts' Periods
+# view (OUTPUT-market-returns.png, OUTPUT-charts-periods.png). Last, it
 # writes the plan's printed report with `kestrovanda --report` (no window;
 # OUTPUT-report.pdf, on the paper of the locale) and renders each of its pages
 # to PNG with pdftoppm (OUTPUT-report-1.png, OUTPUT-report-2.png, ...).
@@ -89,10 +91,41 @@ timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -wr" bash -c '
   import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "${KV_OUT%.png}-batch-grid.png"
 '
 
+# A plan on history: its Market Returns form and the Periods view of its run
+# (OUTPUT-market-returns.png, OUTPUT-charts-periods.png).
+export KV_HISTORY="$root/examples/history-65.ini"
+timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -wr" bash -c '
+  set -euo pipefail
+  ./kestrovanda >/dev/null 2>&1 & pid=$!
+  trap "kill $pid 2>/dev/null || true" EXIT
+  main=$(xdotool search --sync --name "^Kestrovanda for Windows$" | head -1)
+  xdotool windowfocus --sync "$main"; sleep 0.5
+  xdotool key ctrl+o
+  chooser=$(xdotool search --sync --name "^Open$" | head -1)
+  xdotool windowfocus --sync "$chooser"; sleep 0.3
+  xdotool type --delay 5 "$KV_HISTORY"; xdotool key Return; sleep 0.5
+  xdotool windowfocus --sync "$main"; sleep 0.3
+  xdotool key ctrl+r; sleep 2
+  xdotool key alt+s; sleep 0.3; xdotool key c                 # Simulation > Show Charts
+  charts=$(xdotool search --sync --onlyvisible --name "^Kestrovanda Charts$" | head -1); sleep 0.5
+  xdotool windowfocus --sync "$charts"; sleep 0.3
+  xdotool key alt+d; sleep 1                                   # the Periods tab
+  eval "$(xdotool getwindowgeometry --shell "$charts")"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "${KV_OUT%.png}-charts-periods.png"
+  xdotool key Escape; sleep 0.3
+  xdotool windowfocus --sync "$main"; sleep 0.3
+  xdotool key alt+s; sleep 0.3; xdotool key m                 # Simulation > Market Returns
+  w=$(xdotool search --sync --onlyvisible --name "^Market Returns$" | head -1)
+  xdotool windowfocus --sync "$w"; sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$w")"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "${KV_OUT%.png}-market-returns.png"
+  xdotool key Escape; sleep 0.3
+'
+
 # The printed report of the same plan, its pages as pictures.
 ./kestrovanda --report "$plan" "${out%.png}-report.pdf"
 rm -f "${out%.png}"-report-*.png
 pdftoppm -r 90 -png "${out%.png}-report.pdf" "${out%.png}-report"
 
-echo "Saved $out and ${out%.png}-{tooltip,save-results,data-input,batch-variations,batch-grid,charts-estate,charts-money-left,charts-end-estates}.png"
+echo "Saved $out and ${out%.png}-{tooltip,save-results,data-input,batch-variations,batch-grid,charts-estate,charts-money-left,charts-end-estates,charts-periods,market-returns}.png"
 echo "Saved ${out%.png}-report.pdf and its pages ${out%.png}-report-*.png"

@@ -41,6 +41,7 @@
 #include "gooey.h"
 #include "msgbox.h"
 #include "params.h"
+#include "returns_plan.h"
 #include "settings.h"
 #include "util.h"
 
@@ -164,14 +165,31 @@ QChart* new_chart(const QString& title) {
     return chart;
 }
 
-const char* const ViewName[3] = {"estate-by-age", "money-left", "end-estates"};
+const char* const ViewName[4] = {"estate-by-age", "money-left", "end-estates", "periods"};
+
+// Periods that end at or below zero.
+const QColor WarningColour(214, 39, 40);
+
+// One mode's periods ordered by their end estates, lowest first (the earlier
+// period first on a tie).
+std::vector<uint32_t> periods_by_end(const TrialEstates& e, int mode) {
+    std::vector<uint32_t> order(e.trials);
+    for (uint32_t t = 0; t < e.trials; ++t) order[t] = t;
+    if (e.years == 0) return order;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return e.at(a, e.years - 1, mode) < e.at(b, e.years - 1, mode); });
+    return order;
+}
 
 }  // namespace
 
 const ChartFigures& chart_figures() { return figures; }
 
-void charts_take_run(std::vector<YearFigures> years) {
+void charts_take_run(std::vector<YearFigures> years, TrialEstates estates) {
     figures.current = true;
+    figures.history = params.return_model == RETURN_HISTORY && estates.trials > 0 && estates.years > 0;
+    figures.first_year = plan_returns.first_year;
+    figures.estates = std::move(estates);
     figures.trials = num_results;
     figures.years = std::move(years);
     estate_buckets(results, num_results, summaries, params.histogram, &figures.ends);
@@ -276,6 +294,39 @@ ChartsWindow::ChartsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     ends_->viewport()->installEventFilter(this);
     tabs_->addTab(ends_, "E&nd estates");
 
+    // Periods: every historical period's estate by age, one mode at a time.
+    auto* periods_page = new QWidget;
+    periods_mode_ = new QComboBox;
+    periods_mode_->setObjectName("periods-mode");
+    periods_mode_->setAccessibleName("Mode of the periods");
+    periods_mode_->addItems({"Mode 0", "Mode 1", "Mode 2"});
+    auto* periods_row = new QHBoxLayout;
+    auto* periods_label = new QLabel("M&ode:");
+    periods_label->setBuddy(periods_mode_);
+    periods_row->addWidget(periods_label);
+    periods_row->addWidget(periods_mode_);
+    periods_row->addStretch();
+    periods_area_ = new QWidget;
+    periods_area_->setObjectName("periods-area");
+    periods_ = new QChartView(new QChart);
+    periods_->setObjectName("periods");
+    periods_->setAccessibleName("Estate by age of every historical period");
+    periods_->setRenderHint(QPainter::Antialiasing);
+    periods_summary_ = new QLabel;
+    periods_summary_->setObjectName("periods-summary");
+    periods_summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* area_layout = new QVBoxLayout(periods_area_);
+    area_layout->setContentsMargins(0, 0, 0, 0);
+    area_layout->addWidget(periods_, 1);
+    area_layout->addWidget(periods_summary_);
+    auto* periods_layout = new QVBoxLayout(periods_page);
+    periods_layout->addLayout(periods_row);
+    periods_layout->addWidget(periods_area_, 1);
+    tabs_->addTab(periods_page, "Perio&ds");
+    connect(periods_mode_, &QComboBox::currentIndexChanged, this, [this] {
+        if (figures.current) buildPeriods();
+    });
+
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     const struct {
@@ -313,7 +364,109 @@ bool ChartsWindow::showsCharts() const { return stack_->currentIndex() == 1; }
 
 QString ChartsWindow::note() const { return showsCharts() ? QString() : QString(NoRun); }
 
-void ChartsWindow::setView(int view) { tabs_->setCurrentIndex(view); }
+void ChartsWindow::setView(int view) {
+    if (view == PeriodsView && !periodsOffered()) return;
+    tabs_->setCurrentIndex(view);
+}
+bool ChartsWindow::periodsOffered() const { return figures.current && figures.history; }
+void ChartsWindow::setPeriodsMode(int mode) { periods_mode_->setCurrentIndex(mode); }
+QString ChartsWindow::periodsSummary() const { return periods_summary_->text(); }
+
+QString ChartsWindow::periodTip(int trial) const {
+    const TrialEstates& e = figures.estates;
+    if (!figures.history || trial < 0 || uint32_t(trial) >= e.trials) return QString();
+    const int mode = periods_mode_->currentIndex();
+    const uint32_t last = e.years - 1;
+    const uint32_t age0 = figures.years.empty() ? params.start_age : figures.years.front().age;
+    return QString("Period starting %1 (ages %2 to %3)\n%4\nEnd estate: %5")
+        .arg(figures.first_year + trial)
+        .arg(age0)
+        .arg(age0 + last)
+        .arg(chart_mode_name(mode), chart_amount(e.at(uint32_t(trial), last, mode)));
+}
+
+void ChartsWindow::buildPeriods() {
+    const TrialEstates& e = figures.estates;
+    if (!figures.history) {
+        setChart(periods_, new QChart);
+        periods_summary_->clear();
+        return;
+    }
+    const int mode = periods_mode_->currentIndex();
+    const uint32_t last = e.years - 1;
+    const std::vector<uint32_t> order = periods_by_end(e, mode);
+    const uint32_t median = order[order.size() / 2];
+    uint32_t failed = 0;
+    for (uint32_t t = 0; t < e.trials; ++t) failed += e.at(t, last, mode) <= 0;
+    QChart* chart = new_chart(QString("Every historical period: %1 of %2 ran out<br>%3")
+                                  .arg(failed)
+                                  .arg(e.trials)
+                                  .arg(chart_mode_name(mode)));
+    const uint32_t age0 = figures.years.empty() ? params.start_age : figures.years.front().age;
+    double low = 0, high = 0;
+    for (float v : e.values) {
+        low = std::min(low, double(v));
+        high = std::max(high, double(v));
+    }
+    // The periods that kept money first, those that ran out above them, the
+    // median period on top.
+    QList<QAbstractSeries*> lines;
+    bool named_ok = false, named_failed = false;
+    for (int pass = 0; pass < 3; ++pass)
+        for (uint32_t t = 0; t < e.trials; ++t) {
+            const bool is_failed = e.at(t, last, mode) <= 0;
+            const bool is_median = t == median;
+            if (pass == 2 ? !is_median : (is_median || is_failed != (pass == 1))) continue;
+            auto* line = new QLineSeries;
+            line->setProperty("trial", t);
+            for (uint32_t y = 0; y < e.years; ++y) line->append(age0 + y, e.at(t, y, mode));
+            if (is_median) {
+                line->setName(QString("Median period (from %1)").arg(figures.first_year + int(t)));
+                line->setPen(QPen(ModeColour[mode].darker(170), 3.5));
+            } else if (is_failed) {
+                line->setName("Periods that ran out");
+                line->setPen(QPen(WarningColour, 1.5));
+            } else {
+                line->setName("Periods");
+                line->setPen(QPen(with_alpha(ModeColour[mode], 110), 1));
+            }
+            chart->addSeries(line);
+            lines << line;
+            const bool shown = is_median || (is_failed ? !named_failed : !named_ok);
+            if (!is_median) (is_failed ? named_failed : named_ok) = true;
+            for (QLegendMarker* marker : chart->legend()->markers(line)) marker->setVisible(shown);
+        }
+    add_age_axes(chart, figures.years, lines, amount_axis(low, high, "Estate"));
+    setChart(periods_, chart);
+    for (QAbstractSeries* s : lines) {
+        auto* line = static_cast<QLineSeries*>(s);
+        const int trial = line->property("trial").toInt();
+        connect(line, &QLineSeries::hovered, this, [this, trial](const QPointF&, bool on) {
+            if (!on) {
+                QToolTip::hideText();
+                return;
+            }
+            last_tip_ = periodTip(trial);
+            QToolTip::showText(QCursor::pos(), last_tip_, this);
+        });
+    }
+    QStringList text;
+    for (int m = 0; m < 3; ++m) {
+        // The earlier period on a tie.
+        uint32_t worst = 0, best = 0;
+        for (uint32_t t = 1; t < e.trials; ++t) {
+            if (e.at(t, last, m) < e.at(worst, last, m)) worst = t;
+            if (e.at(t, last, m) > e.at(best, last, m)) best = t;
+        }
+        text << QString("Mode %1: worst start %2, end estate %3; best start %4, end estate %5")
+                    .arg(m)
+                    .arg(figures.first_year + int(worst))
+                    .arg(chart_amount(e.at(worst, last, m)))
+                    .arg(figures.first_year + int(best))
+                    .arg(chart_amount(e.at(best, last, m)));
+    }
+    periods_summary_->setText(text.join('\n'));
+}
 int ChartsWindow::view() const { return tabs_->currentIndex(); }
 void ChartsWindow::setEstateMode(int choice) { mode_choice_->setCurrentIndex(choice); }
 
@@ -326,7 +479,10 @@ void ChartsWindow::setChart(QChartView* view, QChart* chart) {
 
 void ChartsWindow::refresh() {
     if (!figures.current) {
-        for (QChartView* v : {estate_[0], estate_[1], estate_[2], money_left_, ends_}) setChart(v, new QChart);
+        for (QChartView* v : {estate_[0], estate_[1], estate_[2], money_left_, ends_, periods_})
+            setChart(v, new QChart);
+        periods_summary_->clear();
+        tabs_->setTabVisible(PeriodsView, false);
         stack_->setCurrentIndex(0);
         return;
     }
@@ -344,6 +500,9 @@ void ChartsWindow::refresh() {
     for (int m = 0; m < 3; ++m) buildEstate(m, low, high);
     buildMoneyLeft();
     buildEnds();
+    buildPeriods();
+    if (!figures.history && tabs_->currentIndex() == PeriodsView) tabs_->setCurrentIndex(EstateView);
+    tabs_->setTabVisible(PeriodsView, figures.history);
     stack_->setCurrentIndex(1);
 }
 
@@ -535,6 +694,8 @@ QWidget* ChartsWindow::viewWidget(int view) const {
             return estate_row_;
         case MoneyLeftView:
             return money_left_;
+        case PeriodsView:
+            return periods_area_;
         default:
             return ends_;
     }
@@ -588,6 +749,7 @@ bool ChartsWindow::saveSvg(int view, const QString& path) {
             const QRect target(chart->mapTo(widget, QPoint(0, 0)), chart->size());
             chart->scene()->render(&painter, target, chart->sceneRect());
         }
+        if (view == PeriodsView) periods_summary_->render(&painter, periods_summary_->mapTo(widget, QPoint(0, 0)));
     }
     return write_whole(this, path, bytes);
 }

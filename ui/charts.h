@@ -29,13 +29,19 @@ struct ChartFigures {
     uint32_t trials = 0;             // its number of trials
     std::vector<YearFigures> years;  // its per-year figures
     EstateBuckets ends;              // its end estates in buckets
+    // A history run: every period's estates (a trial is the period that
+    // starts in file year first_year + trial).
+    bool history = false;
+    int first_year = 0;
+    TrialEstates estates;
 };
 const ChartFigures& chart_figures();
 
 // After a successful single run: keeps `years` and counts the end estates of
 // `results` (the summary report's buckets when the plan's histogram is on).
 // Every charts window shows them at once.
-void charts_take_run(std::vector<YearFigures> years);
+// `estates` are its trials' estates of every year, when the engine kept them.
+void charts_take_run(std::vector<YearFigures> years, TrialEstates estates = TrialEstates());
 // No single run is current any more: the figures go, the window says so.
 void charts_clear();
 // Opens the charts window, or raises it when it is open already. It belongs
@@ -53,7 +59,8 @@ QString chart_amount(double amount);
 class ChartsWindow : public QWidget {
     Q_OBJECT
 public:
-    enum View { EstateView = 0, MoneyLeftView = 1, EndEstatesView = 2 };
+    // PeriodsView is offered only for a history run.
+    enum View { EstateView = 0, MoneyLeftView = 1, EndEstatesView = 2, PeriodsView = 3 };
     // In the estate view: a mode 0, 1 or 2, or the three side by side.
     static constexpr int AllModes = 3;
 
@@ -71,6 +78,15 @@ public:
     QChartView* estateChart(int mode) const { return estate_[mode]; }
     QChartView* moneyLeftChart() const { return money_left_; }
     QChartView* endEstatesChart() const { return ends_; }
+    QChartView* periodsChart() const { return periods_; }
+    // Whether the Periods view is offered (the current run is a history run).
+    bool periodsOffered() const;
+    // The mode the Periods view shows.
+    void setPeriodsMode(int mode);
+    // Below the Periods chart: each mode's worst and best starting years.
+    QString periodsSummary() const;
+    // The tooltip of the line of period `trial` in the Periods view.
+    QString periodTip(int trial) const;
 
     // The view as a picture, and the same written as PNG or SVG (whole or
     // not at all; false with a message box when it cannot be written).
@@ -109,6 +125,7 @@ private:
     void buildEstate(int mode, double low, double high);
     void buildMoneyLeft();
     void buildEnds();
+    void buildPeriods();
     void setChart(QChartView* view, class QChart* chart);
     QString proposedName(int view, const char* suffix) const;
 
@@ -119,6 +136,10 @@ private:
     QChartView* estate_[3];
     QChartView* money_left_;
     QChartView* ends_;
+    QWidget* periods_area_;
+    QComboBox* periods_mode_;
+    QChartView* periods_;
+    class QLabel* periods_summary_;
     QString last_tip_;
     Hover hover_;
 };

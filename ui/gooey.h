@@ -23,7 +23,11 @@ void store_noting_changes(const std::function<void()>& store);
 
 // The modal dialogs, each owned by `owner` (the main window). Each returns
 // when the dialog has closed; the result is always 0.
-int DlgData(QWidget* owner);     // "Data Input": edits params, sets Perror
+int DlgData(QWidget* owner);  // "Data Input": edits params, sets Perror
+// "Market Returns": the returns model, file, mixes, real returns and block
+// length. Returns 1 when OK stored them (their flags set as a plan's reading
+// sets them, Perror[0] brought up to date), 0 after Cancel, which changes nothing.
+int DlgReturns(QWidget* owner);
 int DlgBatch(QWidget* owner);    // "Batch variations": edits BatchDat, sets Berror
 int DlgSaveRes(QWidget* owner);  // "Save Results" after a single run
 int DlgSBatch(QWidget* owner);   // "Save Results" after a batch run

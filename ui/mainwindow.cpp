@@ -63,6 +63,7 @@ const MenuItem menu_items[] = {
     {nullptr, CMD_PRINT, "&Print...", QKeySequence::Print, "Ctrl+P"},
     {nullptr, CMD_EXIT, "E&xit", QKeySequence::Quit, nullptr},
     {"&Simulation", CMD_INPUT, "&Input/Review Source Data", QKeySequence::UnknownKey, nullptr},
+    {nullptr, CMD_RETURNS, "&Market Returns...", QKeySequence::UnknownKey, nullptr},
     {nullptr, CMD_RUN, "&Run Single Simulation", QKeySequence::UnknownKey, "Ctrl+R"},
     {nullptr, CMD_SAVE_RESULTS, "&Save Results", QKeySequence::UnknownKey, nullptr},
     {nullptr, CMD_CHARTS, "Show &Charts", QKeySequence::UnknownKey, nullptr},
@@ -513,12 +514,22 @@ void MainWindow::command(int id) {
             if ((params.logs || params.debug) && params.num_sims > 10) tell(this, LogWarning);
             break;
 
+        case CMD_RETURNS:
+            // OK is as the data form's OK; Cancel leaves everything as it was.
+            if (DlgReturns(this)) {
+                SimRun = 0;
+                repaintResults();
+                if (Perror[0]) tell(this, InputErrors);
+            }
+            break;
+
         case CMD_RUN: {
             // The same run, with the figures of every year for the charts.
             auto years = std::make_shared<std::vector<YearFigures>>();
+            auto estates = std::make_shared<TrialEstates>();
             startWork(
-                "Running the simulation...", [years] { return run_sims_years(years.get()); },
-                [this, years](int rc) {
+                "Running the simulation...", [years, estates] { return run_sims_years(years.get(), estates.get()); },
+                [this, years, estates](int rc) {
                     if (cancelled(rc)) return;
                     showLastFileError();
                     if (rc != 0) {
@@ -526,7 +537,7 @@ void MainWindow::command(int id) {
                         return;
                     }
                     SimRun = 1;
-                    charts_take_run(std::move(*years));
+                    charts_take_run(std::move(*years), std::move(*estates));
                     repaintResults();
                 });
             break;

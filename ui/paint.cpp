@@ -12,6 +12,7 @@
 #include "Simulation.h"
 #include "gooey.h"
 #include "params.h"
+#include "returns_plan.h"
 
 DrawOp text_op(int x, int y, const std::string& text, uint32_t rgb, int mode) {
     return {DrawOp::Text, x, y, 0, 0, text, rgb, mode};
@@ -27,6 +28,25 @@ std::string describe(const DrawOp& op) {
     }
     std::snprintf(buf, sizeof buf, "text %d %d #%06X \"", op.x, op.y, unsigned(op.rgb & 0xFFFFFF));
     return buf + op.text + "\"";
+}
+
+std::string returns_line() {
+    if (params.return_model != RETURN_BOOTSTRAP && params.return_model != RETURN_HISTORY) return std::string();
+    // The file's own name, without its folder.
+    std::string name = params.returns_file;
+    const size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    const bool real = params.returns_real;
+    char line[400];
+    if (params.return_model == RETURN_HISTORY)
+        std::snprintf(line, sizeof line, "History of %s, %d-%d%s: %u periods", name.c_str(), plan_returns.first_year,
+                      plan_returns.first_year + plan_returns.years - 1, real ? " after inflation" : "",
+                      unsigned(results_trials()));
+    else
+        std::snprintf(line, sizeof line, "Bootstrap from %s, %d-%d%s: blocks of %u years", name.c_str(),
+                      plan_returns.first_year, plan_returns.first_year + plan_returns.years - 1,
+                      real ? " after inflation" : "", unsigned(params.returns_block));
+    return line;
 }
 
 namespace {
@@ -47,6 +67,8 @@ void single_run(std::vector<DrawOp>& ops) {
                       rate);
         ops.push_back(text_op(50, 62 + 20 * m, line, rate_colour(rate), m));
     }
+    const std::string source = returns_line();
+    if (!source.empty()) ops.push_back(text_op(50, 122, source, RGB_BLACK));
 }
 
 // The three pieces of a cell label "Retire in 2030, Age 65, CPI  3.00%, +SSI"

@@ -41,6 +41,12 @@ std::string describe(const DrawOp& op);
 // rates of the single run, 2 the batch grid. Texts come first, lines last.
 std::vector<DrawOp> results_drawing();
 
+// The line below the three mode lines of a single run that names where the
+// yearly rates came from: "History of us-returns.csv, 1928-2024: 65 periods"
+// or "Bootstrap from us-returns.csv, 1928-2024: blocks of 5 years" (" after inflation"
+// after the years for returns after inflation); "" for the uniform model.
+std::string returns_line();
+
 // What the results area shows, as lines of text for assistive technology:
 // SimRun 0 the notice; 1 the heading and the three mode lines as drawn; 2 the
 // heading and one line per grid cell, in the batch's order: the cell's label

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QLegend>
@@ -38,6 +39,7 @@
 #include "paint.h"
 #include "params.h"
 #include "reports.h"
+#include "returns_plan.h"
 #include "safe_write.h"
 #include "yearly.h"
 
@@ -109,7 +111,8 @@ struct RunFacts {
 RunFacts run_facts() {
     RunFacts f;
     const ChartFigures& figures = chart_figures();
-    f.trials = figures.trials;
+    // The trials every count and rate takes, as the main window shows them.
+    f.trials = results_trials();
     // The medians as the summary report has them.
     fill_medians(summaries, results, num_results);
     for (int m = 0; m < 3; ++m) {
@@ -152,7 +155,16 @@ public:
         QFont f = QApplication::font();
         f.setPointSizeF(size);
         f.setBold(bold);
+        // No ligatures: a "fi" drawn as one glyph is not found by a search
+        // for "first". Any letter spacing at all turns them off; this one is
+        // a sixty-fourth of a device pixel.
+        f.setLetterSpacing(QFont::AbsoluteSpacing, 1.0 / 64);
         return f;
+    }
+
+    // The width of one line of `s` in points.
+    double width_of(const QString& s, double size) const {
+        return QFontMetricsF(font(size), p_.device()).horizontalAdvance(s) / u_;
     }
 
     // Text in a box `w` points wide from (x, y), wrapped at words; returns
@@ -363,9 +375,11 @@ void third_page(Sheet& s) {
             at = y;
         }
         for (const InputRow& r : g) {
+            // A long value takes the room the label leaves, and wraps below it when even that is short.
+            const double label = qMin(label_w, s.width_of(r.label, 8.5) + 8);
             s.text(x, at, label_w, r.label, 8.5, false, Quiet);
-            s.text(x + label_w, at, col_w - label_w, r.value, 8.5, false, Ink, Qt::AlignRight);
-            at += row_h;
+            const double h = s.text(x + label, at, col_w - label, r.value, 8.5, false, Ink, Qt::AlignRight);
+            at += qMax(row_h, h + 2);
         }
         s.rule(x, at + 1, col_w);
         at += 6;
@@ -387,8 +401,22 @@ QString report_plan_name() {
 }
 
 QString report_return_model() {
-    return "Uniform: each year's rate is drawn evenly from its age phase's band, the average plus or minus the "
-           "range";
+    const QString model = QString::fromLatin1(return_model_name(params.return_model));
+    if (params.return_model == RETURN_UNIFORM)
+        return model +
+               ": each year's rate is drawn evenly from its age phase's band, the average plus or minus the "
+               "range";
+    // The file as the run read it, with its years.
+    QString file = QString::fromLocal8Bit(params.returns_file);
+    if (plan_returns.years > 0 && plan_returns_for == params.returns_file)
+        file += QString(" (%1-%2)").arg(plan_returns.first_year).arg(plan_returns.first_year + plan_returns.years - 1);
+    const QString kind = params.returns_real ? "real returns (after the year's inflation)" : "nominal returns";
+    if (params.return_model == RETURN_BOOTSTRAP)
+        return QString("%1: blocks of %2 years drawn at random from %3, %4")
+            .arg(model)
+            .arg(params.returns_block)
+            .arg(file, kind);
+    return QString("%1: every whole period of %2, oldest first, %3").arg(model, file, kind);
 }
 
 bool report_draw(QPagedPaintDevice* device, const QString& plan, const QDate& date) {

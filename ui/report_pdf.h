@@ -27,7 +27,9 @@ bool report_ready();
 // "Untitled" before the plan has a file.
 QString report_plan_name();
 
-// How the run drew each year's rate of return, in words, for the title block.
+// How the run drew each year's rate of return, in words, for the title block:
+// the model's name, and for a model of a returns file the file, its years,
+// the block length of the bootstrap, and whether the returns are real.
 QString report_return_model();
 
 // Draws the report of the current single run on `device` (a PDF writer or a

@@ -15,7 +15,8 @@ class CliMemory : public CliTest {};
 
 }  // namespace
 
-// Under an address-space limit of 1 GB (ulimit -v), 10^8 trials (1.6 GB of
+// Under an address-space limit of 1 GiB (ulimit -v: 1.07 GB, less what the
+// program already maps), 10^8 trials (1.6 GB of
 // results, twice that for a batch) cannot fit: refused with both figures.
 TEST_F(CliMemory, RefusedUnderAnAddressSpaceLimit) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -34,7 +35,7 @@ TEST_F(CliMemory, RefusedUnderAnAddressSpaceLimit) {
         const CliResult r = cli({c.command, native(plan), "--save"}, "ulimit -v 1048576; ");
         EXPECT_EQ(r.status, 4) << r.err;
         const std::regex message(std::string("Simulation error: 100,000,000 trials need about ") + c.need +
-                                 "; about (0\\.[0-9]|1\\.0) GB is available\n");
+                                 "; about (0\\.[0-9]|1\\.[01]) GB is available\n");
         EXPECT_TRUE(std::regex_search(r.err, message)) << r.err;
         EXPECT_NE(r.err.find(c.fixed), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(plans() / "Summary.txt"));

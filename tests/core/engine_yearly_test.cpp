@@ -435,3 +435,52 @@ TEST_F(YearlyRun, PlanOfNoYearAndFailures) {
 }
 
 }  // namespace
+
+// A run asked for every trial's estates keeps them, bit for bit those of the
+// trials played through the public steps, for runs of up to 1,000 trials;
+// the run and its figures are those of a run that does not ask.
+TEST_F(YearlyRun, EveryTrialsEstatesUpToAThousandTrials) {
+    struct Case {
+        const char* why;
+        uint32_t trials;
+        uint32_t first_round;  // 0: as the collector sizes it
+        unsigned threads;
+    };
+    const Case cases[] = {
+        {"a thousand trials, two threads", 1000, 0, 2},
+        {"a first round smaller than the run", 700, 64, 1},
+        {"one trial", 1, 0, 1},
+        {"one trial more than kept", 1001, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        mixed_plan(c.trials);
+        yearly_set_windows(c.first_round, 0);
+        sims_set_threads(c.threads);
+        const uint32_t g = 4242;
+        crt_rand_set_state(g);
+        const Outcome plain = outcome(run_sims());
+        std::vector<YearFigures> years;
+        TrialEstates estates;
+        estates.trials = 99;  // whatever it held goes
+        crt_rand_set_state(g);
+        const Outcome with = outcome(run_sims_years(&years, &estates));
+        ASSERT_EQ(with.rc, 0);
+        expect_same_outcome(with, plain);
+        expect_same_figures(years, brute_figures(c.trials, g));
+        if (c.trials > TRIAL_ESTATES_MAX) {
+            EXPECT_EQ(estates.trials, 0u);
+            EXPECT_TRUE(estates.values.empty());
+            continue;
+        }
+        const std::vector<std::vector<float>> want = every_estate(c.trials, g);
+        ASSERT_EQ(estates.trials, c.trials);
+        ASSERT_EQ(estates.years, uint32_t(plan_years()));
+        ASSERT_EQ(estates.values.size(), size_t(c.trials) * want.size());
+        size_t wrong = 0;
+        for (uint32_t t = 0; t < c.trials; ++t)
+            for (uint32_t y = 0; y < estates.years; ++y)
+                for (int m = 0; m < 3; ++m) wrong += !same_bits(estates.at(t, y, m), want[3 * y + size_t(m)][t]);
+        EXPECT_EQ(wrong, 0u);
+    }
+}

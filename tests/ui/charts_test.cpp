@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSvgRenderer>
+#include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
 #include <cstring>
@@ -450,6 +451,106 @@ private slots:
 
         c.charts->findChild<QPushButton*>("copy")->click();
         QCOMPARE(QGuiApplication::clipboard()->image().size(), shown.size());
+    }
+
+    // A history run's Periods view: one line per period holding the engine's
+    // estates of that period, the periods that ran out in the warning colour
+    // above the rest, the median period on top, each line's tooltip naming its
+    // first calendar year, and each mode's worst and best starting years.
+    void periods_view() {
+        Charted c;  // the main window sets the plan to its defaults first
+        QCOMPARE(int(read_params(KV_EXAMPLES_DIR "/history-65.ini", 1)), 0);
+        params.start_amount = 900000;  // some periods run out
+        c.main.command(CMD_RUN);
+        c.main.waitForWork();
+        QVERIFY(c.charts->periodsOffered());
+        std::vector<YearFigures> years;
+        TrialEstates e;
+        QCOMPARE(run_sims_years(&years, &e), 0);
+        // us-returns.csv holds 1928 to 2024 (97 years); ages 65 to 95 are 31: 67 periods.
+        QCOMPARE(e.trials, 67u);
+        QCOMPARE(e.years, 31u);
+        c.charts->setView(ChartsWindow::PeriodsView);
+        QCOMPARE(c.charts->view(), int(ChartsWindow::PeriodsView));
+        const uint32_t last = e.years - 1;
+        QStringList summary;
+        int failed_total = 0;
+        for (int mode = 0; mode < 3; ++mode) {
+            c.charts->setPeriodsMode(mode);
+            std::vector<std::pair<float, uint32_t>> ends;
+            for (uint32_t t = 0; t < e.trials; ++t) ends.push_back({e.at(t, last, mode), t});
+            std::stable_sort(ends.begin(), ends.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            const uint32_t median = ends[ends.size() / 2].second;
+            QList<QLineSeries*> lines;
+            for (QAbstractSeries* s : c.charts->periodsChart()->chart()->series())
+                if (s->property("trial").isValid()) lines << qobject_cast<QLineSeries*>(s);
+            QCOMPARE(lines.size(), qsizetype(e.trials));
+            bool seen_failed = false;
+            std::vector<bool> drawn(e.trials);
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                const uint32_t t = lines[i]->property("trial").toUInt();
+                QVERIFY(t < e.trials && !drawn[t]);
+                drawn[t] = true;
+                QCOMPARE(lines[i]->count(), qsizetype(e.years));
+                for (uint32_t y = 0; y < e.years; ++y) {
+                    QCOMPARE(lines[i]->at(y).x(), double(65 + y));
+                    QCOMPARE(lines[i]->at(y).y(), double(e.at(t, y, mode)));
+                }
+                const bool failed = e.at(t, last, mode) <= 0;
+                const bool is_median = t == median;
+                // The median period last, those that ran out after all the rest.
+                QCOMPARE(is_median, i == lines.size() - 1);
+                if (!is_median) {
+                    QCOMPARE(lines[i]->pen().color() == QColor(214, 39, 40), failed);
+                    QVERIFY(!seen_failed || failed);
+                    seen_failed = seen_failed || failed;
+                    failed_total += failed;
+                } else {
+                    QVERIFY(lines[i]->pen().widthF() > 2 * lines[0]->pen().widthF());
+                }
+                QVERIFY(c.charts->periodTip(int(t)).startsWith(QString("Period starting %1 ").arg(1928 + t)));
+            }
+            uint32_t worst = 0, best = 0;
+            for (uint32_t t = 0; t < e.trials; ++t) {
+                if (e.at(t, last, mode) < e.at(worst, last, mode)) worst = t;
+                if (e.at(t, last, mode) > e.at(best, last, mode)) best = t;
+            }
+            summary << QString("Mode %1: worst start %2, end estate %3; best start %4, end estate %5")
+                           .arg(mode)
+                           .arg(1928 + worst)
+                           .arg(chart_amount(e.at(worst, last, mode)))
+                           .arg(1928 + best)
+                           .arg(chart_amount(e.at(best, last, mode)));
+        }
+        QVERIFY(failed_total > 0);  // the warning colour was put to the test
+        QCOMPARE(c.charts->periodsSummary(), summary.join('\n'));
+
+        // Exported as the other views are.
+        c.charts->resize(900, 560);
+        QVERIFY(QTest::qWaitForWindowExposed(c.charts));
+        const QPixmap shown = c.charts->picture(ChartsWindow::PeriodsView);
+        const QString png = QDir(dir_.path()).filePath("periods-test.png");
+        const QString svg = QDir(dir_.path()).filePath("periods-test.svg");
+        QVERIFY(c.charts->savePng(ChartsWindow::PeriodsView, png));
+        QVERIFY(c.charts->saveSvg(ChartsWindow::PeriodsView, svg));
+        QImage image;
+        QVERIFY(image.load(png, "PNG"));
+        QCOMPARE(image.size(), shown.size());
+        QVERIFY(QSvgRenderer(svg).isValid());
+        c.charts->findChild<QPushButton*>("copy")->click();
+        QCOMPARE(QGuiApplication::clipboard()->image().size(), shown.size());
+
+        // A run of the uniform model offers no Periods view.
+        init_params();
+        varied_plan(900000);
+        c.main.command(CMD_RUN);
+        c.main.waitForWork();
+        QVERIFY(c.charts->showsCharts());
+        QVERIFY(!c.charts->periodsOffered());
+        QVERIFY(!c.charts->findChild<QTabWidget*>("views")->isTabVisible(ChartsWindow::PeriodsView));
+        QVERIFY(c.charts->view() != int(ChartsWindow::PeriodsView));
+        c.charts->setView(ChartsWindow::PeriodsView);
+        QVERIFY(c.charts->view() != int(ChartsWindow::PeriodsView));
     }
 
     // A cancelled choice writes nothing; a file that cannot be written is

@@ -192,10 +192,11 @@ private slots:
             // 7 to 13: a separator, the five recent plans (hidden while unused), a separator
             {0, "&File", 14, 40004, "E&xit"},
             {1, "&Simulation", 0, 40005, "&Input/Review Source Data"},
-            {1, "&Simulation", 1, 40006, "&Run Single Simulation"},
-            {1, "&Simulation", 2, 40009, "&Save Results"},
-            {1, "&Simulation", 3, 40020, "Show &Charts"},
-            {1, "&Simulation", 4, 40021, "S&olve..."},
+            {1, "&Simulation", 1, 40022, "&Market Returns..."},
+            {1, "&Simulation", 2, 40006, "&Run Single Simulation"},
+            {1, "&Simulation", 3, 40009, "&Save Results"},
+            {1, "&Simulation", 4, 40020, "Show &Charts"},
+            {1, "&Simulation", 5, 40021, "S&olve..."},
             {2, "&Batch", 0, 40010, "&Batch Source Information"},
             {2, "&Batch", 1, 40011, "&Run Batch Simulation"},
             {2, "&Batch", 2, 40012, "&Save Batch results"},
@@ -263,6 +264,7 @@ private slots:
         QTest::newRow("export report") << 40030 << QList<K>{K(Qt::CTRL | Qt::Key_E)};
         QTest::newRow("print") << 40031 << K::keyBindings(K::Print);
         QTest::newRow("input/review source data") << 40005 << none;
+        QTest::newRow("market returns") << 40022 << none;
         QTest::newRow("run single simulation") << 40006 << QList<K>{K(Qt::CTRL | Qt::Key_R)};
         QTest::newRow("save results") << 40009 << none;
         QTest::newRow("batch source information") << 40010 << none;

@@ -127,20 +127,31 @@ private slots:
         QTest::addColumn<int>("paper");
         QTest::addColumn<QString>("paper_text");
         QTest::addColumn<QStringList>("amounts");
+        QTest::addColumn<QString>("model");
         // The amounts as the example plans give them, in the program's format.
         const QStringList couple{"$1,200,000", "$18,000", "$22,000",    "$24,000",    "$32,000",   "$4,000",
                                  "$16,000",    "$42,000", "$1,050,000", "$1,120,000", "$1,380,000"};
-        QTest::newRow("couple on A4") << example("couple-62.ini") << int(QPageSize::A4) << "(A4)" << couple;
-        QTest::newRow("couple on Letter") << example("couple-62.ini") << int(QPageSize::Letter) << "(letter)" << couple;
+        // How each plan draws its returns; the shipped returns file holds 1928 to 2024.
+        const QString uniform = "uniform: each year's rate is drawn evenly from its age phase's band";
+        QTest::newRow("couple on A4") << example("couple-62.ini") << int(QPageSize::A4) << "(A4)" << couple << uniform;
+        QTest::newRow("couple on Letter")
+            << example("couple-62.ini") << int(QPageSize::Letter) << "(letter)" << couple << uniform;
         QTest::newRow("widow on Letter") << example("widow-70.ini") << int(QPageSize::Letter) << "(letter)"
-                                         << QStringList();
-        QTest::newRow("lean on A4") << example("lean-60.ini") << int(QPageSize::A4) << "(A4)" << QStringList();
+                                         << QStringList() << uniform;
+        QTest::newRow("lean on A4") << example("lean-60.ini") << int(QPageSize::A4) << "(A4)" << QStringList()
+                                    << uniform;
+        QTest::newRow("bootstrap on Letter")
+            << example("bootstrap-62.ini") << int(QPageSize::Letter) << "(letter)" << QStringList()
+            << "bootstrap: blocks of 5 years drawn at random from us-returns.csv (1928-2024), nominal returns";
+        QTest::newRow("history on A4") << example("history-65.ini") << int(QPageSize::A4) << "(A4)" << QStringList()
+                                       << "history: every whole period of us-returns.csv (1928-2024), oldest first";
     }
     void report_holds_the_core_figures() {
         QFETCH(QString, plan);
         QFETCH(int, paper);
         QFETCH(QString, paper_text);
         QFETCH(QStringList, amounts);
+        QFETCH(QString, model);
         QVERIFY(run_plan(plan));
         const QString name = QFileInfo(plan).fileName();
         const QString pdf = path("figures.pdf");
@@ -153,12 +164,13 @@ private slots:
         // Title block and footers.
         QVERIFY(text.contains(name));
         QVERIFY(text.contains("17 May 2031"));
-        QVERIFY(has_row(text, {"Trials", QLocale(QLocale::English).toString(params.num_sims)}));
+        QVERIFY(has_row(text, {"Trials", QLocale(QLocale::English).toString(results_trials())}));
+        QVERIFY2(text.simplified().contains(model), qPrintable(model));
         for (int page = 1; page <= ReportPages; ++page) QVERIFY(text.contains(QString("Page %1 of 3").arg(page)));
 
         // Figures of the core's own, taken here from a copy of the results.
         const uint32_t n = num_results;
-        QCOMPARE(n, params.num_sims);
+        QCOMPARE(n, results_trials());
         std::vector<SimResult> copy(results, results + n);
         ModeSummary sums[3];
         std::memcpy(sums, summaries, sizeof sums);

@@ -101,9 +101,10 @@ void verify_menu_state(const MainWindow& w, bool idle) {
     for (QAction* action : w.findChildren<QAction*>()) {
         bool is_command = false;
         const int id = action->objectName().toInt(&is_command);
-        if (!is_command) continue;
+        // A recent-plan slot with no plan in it is hidden and cannot be chosen.
+        if (!is_command || !action->isVisible()) continue;
         ++commands;
-        QVERIFY2(action->isEnabled() == (idle || usable_while_working(id)), qPrintable(action->text()));
+        QVERIFY2(action->isEnabled() == (idle || usable_while_working(id)), qPrintable(action->objectName() + " " + action->text()));
     }
     QVERIFY(commands >= 13);
 }

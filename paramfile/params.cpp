@@ -148,6 +148,13 @@ const char* const PARAM_KEYS[NPERROR] = {
     "debug",
     "SummaryFile",
     "HistogramFile",
+    "return_model",
+    "returns_file",
+    "returns_mix1",
+    "returns_mix2",
+    "returns_mix3",
+    "returns_block",
+    "returns_real",
 };
 
 // Berror flag k belongs to the k-th batch key.

@@ -36,6 +36,22 @@ void require(bool ok, const char* what) {
     }
 }
 
+// The flags a saved plan keeps on reading back: those of the returns keys.
+// A mix or a block length in error is kept as typed, so it is saved and read
+// back in error again; and the returns file is looked for beside the plan, so
+// one that was missing beside the original is as missing beside the copy (and
+// the mixes and the after-inflation switch are weighed against it). Each such
+// flag must have been raised by the first reading too, and no other flag may be
+// raised.
+bool only_returns_flags(const unsigned char* first) {
+    for (int k = 1; k < NPERROR; ++k) {
+        if (!Perror[k]) continue;
+        const bool returns_key = k >= 36 && k <= 42;
+        if (!returns_key || !first[k]) return false;
+    }
+    return true;
+}
+
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 void check_reader(const uint8_t* data, size_t size) {
@@ -80,6 +96,8 @@ void check_reader(const uint8_t* data, size_t size) {
     require(params.num_sims <= 2147483647u && params.start_year <= 2147483647u, "a count left the 32-bit range");
 
     // What the program writes, it must read back whole.
+    unsigned char first_flags[NPERROR];
+    std::memcpy(first_flags, Perror, sizeof first_flags);
     const SimParams saved = params;
     const BatchParams saved_batch = BatchDat;
     require(save_params(out_path.c_str()) == 0, "save_params failed on a scratch file");
@@ -88,7 +106,15 @@ void check_reader(const uint8_t* data, size_t size) {
     // An end_age below start_age reads back flagged, as it was read the first time.
     if (saved.end_age < saved.start_age)
         require(again == 100 && Perror[4], "a plan that ends before it starts read back unflagged");
-    else
+    else if (again == 100) {
+        if (!only_returns_flags(first_flags)) {
+            for (int k = 1; k < NPERROR; ++k)
+                if (Perror[k])
+                    std::fprintf(stderr, "fuzz_paramfile: flag %d raised on reading back (first reading: %d)\n", k,
+                                 first_flags[k]);
+            require(false, "a saved file read back with a value in error");
+        }
+    } else
         require(again == 0 || again == 101, "a saved file did not read back");
     char trimmed[260];
     std::snprintf(trimmed, sizeof trimmed, "%s", saved.SummaryFile);

@@ -201,7 +201,10 @@ private slots:
         msg_clear_shown();
         chooser_clear();
         if (yes) msg_queue_answer(true);
-        if (yes && command == CMD_SAVE_AS) chooser_queue_path(other);
+        // A name is ready for Save As either way: a save that skipped the
+        // question writes it (and is caught below) instead of waiting on a
+        // chooser that nobody answers.
+        if (command == CMD_SAVE_AS) chooser_queue_path(other);
         w.command(command);
 
         QVERIFY(!msg_shown().empty());

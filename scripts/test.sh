@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # test.sh: the whole test suite on a fresh machine: installs what is missing,
-# builds and runs every test, then the core once more under AddressSanitizer
+# builds and runs every test, then all of them once more under AddressSanitizer
 # and UndefinedBehaviorSanitizer, then the further checks in scripts/test-*.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,10 +16,16 @@ cmake -S . -B build -G Ninja -DKV_BENCH=ON -DCMAKE_INSTALL_PREFIX=/usr >/dev/nul
 cmake --build build -j "$jobs"
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
 
-echo "== sanitizers (core, cli)"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_UI=OFF >/dev/null
-cmake --build build-asan -j "$jobs"
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs")
+echo "== sanitizers (core, cli, desktop)"
+# The desktop program's tests too; what Qt itself reports (and only that) is
+# suppressed, each entry in tests/sanitizers/ saying why.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_UI=ON -DKV_BENCH=OFF >/dev/null
+# The build runs the help document's writer, a Qt program under the sanitizers too.
+asan_env=(QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1
+  LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+  UBSAN_OPTIONS="print_stacktrace=1:suppressions=$root/tests/sanitizers/ubsan.supp")
+env "${asan_env[@]}" cmake --build build-asan -j "$jobs"
+(cd build-asan && env "${asan_env[@]}" ctest --output-on-failure -j "$jobs")
 
 # Further checks (fuzzing, the Debian package, the Windows build): each script
 # says what it runs or skips. A step that is not executable fails the run:

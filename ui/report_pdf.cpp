@@ -327,7 +327,7 @@ void second_page(Sheet& s, const RunFacts& f, ChartsWindow& charts) {
          6;
     // Laid out wide enough for the legend to name each mode in full.
     const double h = 320;
-    s.chart(charts.moneyLeftChart(), 0, y, s.width(), h, QSizeF(880, 880 * h / s.width()));
+    s.chart(charts.moneyLeftChart(), 0, y, s.width(), h, QSizeF(960, 960 * h / s.width()));
     y += h + 16;
 
     y += s.heading(y, "End estates");

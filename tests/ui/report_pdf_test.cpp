@@ -177,6 +177,13 @@ private slots:
         for (int page = 1; page <= pages; ++page)
             QVERIFY(text.contains(QString("Page %1 of %2").arg(page).arg(pages)));
 
+        // The money-left legend names every mode in full.
+        const QString second = pdf_page_text(pdf, 2).simplified();
+        for (const char* mode : {"Mode 0: the full amounts every year",
+                                 "Mode 1: between the least and the full amounts as the return allows",
+                                 "Mode 2: a two-year cash reserve"})
+            QVERIFY2(second.contains(mode), mode);
+
         // Figures of the core's own, taken here from a copy of the results.
         const uint32_t n = num_results;
         QCOMPARE(n, results_trials());

@@ -36,7 +36,7 @@ timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -wr" bash -c '
   set -euo pipefail
   ./kestrovanda >/dev/null 2>&1 & pid=$!
   trap "kill $pid 2>/dev/null || true" EXIT
-  main=$(xdotool search --sync --name "^Kestrovanda for Windows$" | head -1)
+  main=$(xdotool search --sync --name "Kestrovanda for Windows$" | head -1)
   xdotool windowfocus --sync "$main"; sleep 0.5
   xdotool key ctrl+o                                          # File > Open Source Data
   chooser=$(xdotool search --sync --name "^Open$" | head -1)
@@ -56,7 +56,8 @@ timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -wr" bash -c '
   xdotool mousemove --window "$main" 5 300; sleep 0.5
 
   # Each form: open it from its menu, save its picture, leave it by Cancel
-  # (the focus starts on OK; Tab moves to Cancel). Save Results comes first,
+  # (the focus starts on OK, the last in the tab order; Shift+Tab moves back to
+  # Cancel; Escape does not leave a form). Save Results comes first,
   # while the single run is still current.
   form() {  # menu-keys title picture-suffix
     xdotool windowfocus --sync "$main"; sleep 0.3
@@ -65,7 +66,7 @@ timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -wr" bash -c '
     xdotool windowfocus --sync "$w"; sleep 0.5
     eval "$(xdotool getwindowgeometry --shell "$w")"
     import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "${KV_OUT%.png}-$3.png"
-    xdotool key Tab space; sleep 0.5
+    xdotool key shift+Tab space; sleep 0.5
   }
   form "alt+s s" "Save Results" save-results
 
@@ -98,7 +99,7 @@ timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -wr" bash -c '
   set -euo pipefail
   ./kestrovanda >/dev/null 2>&1 & pid=$!
   trap "kill $pid 2>/dev/null || true" EXIT
-  main=$(xdotool search --sync --name "^Kestrovanda for Windows$" | head -1)
+  main=$(xdotool search --sync --name "Kestrovanda for Windows$" | head -1)
   xdotool windowfocus --sync "$main"; sleep 0.5
   xdotool key ctrl+o
   chooser=$(xdotool search --sync --name "^Open$" | head -1)

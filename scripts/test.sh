@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # test.sh: the whole test suite on a fresh machine: installs what is missing,
-# builds and runs every test, then the core once more under AddressSanitizer
+# builds and runs every test, then all of them once more under AddressSanitizer
 # and UndefinedBehaviorSanitizer, then the further checks in scripts/test-*.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,6 +20,19 @@ echo "== sanitizers (core, cli)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_UI=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs")
+
+echo "== sanitizers (desktop)"
+# The desktop program's tests in a build of their own. What Qt itself or its
+# system libraries report (and only that) is suppressed, each entry in
+# tests/sanitizers/ saying what it is; a report in our code fails the run.
+cmake -S . -B build-asan-ui -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_UI=ON -DKV_CLI=OFF \
+  -DKV_BENCH=OFF >/dev/null
+asan_env=(QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1
+  LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+  UBSAN_OPTIONS="print_stacktrace=1:suppressions=$root/tests/sanitizers/ubsan.supp")
+# The build runs the help document's writer, a Qt program under the sanitizers too.
+env "${asan_env[@]}" cmake --build build-asan-ui -j "$jobs" --target desktop_tests
+(cd build-asan-ui && env "${asan_env[@]}" ctest -L desktop --output-on-failure -j "$jobs")
 
 # Further checks (fuzzing, the Debian package, the Windows build): each script
 # says what it runs or skips. A step that is not executable fails the run:

@@ -1,6 +1,7 @@
-// report_pdf.cpp: the printed report: its three pages laid out in points on
-// any paged device, the charts drawn as vectors by the charts window's own
-// code, and the commands and command line that write or print it.
+// report_pdf.cpp: the printed report: its three pages (four after a run on
+// history) laid out in points on any paged device, the charts drawn as
+// vectors by the charts window's own code, and the commands and command line
+// that write or print it.
 #include "report_pdf.h"
 
 #include <QAbstractAxis>
@@ -230,11 +231,11 @@ public:
         view->scene()->render(&p_, box(x, y, w, h), QRectF(QPointF(0, 0), laid_out), Qt::KeepAspectRatio);
     }
 
-    void footer(const QString& plan, int page) {
+    void footer(const QString& plan, int page, int pages) {
         const double y = height_ - 14;
         rule(0, y - 4, width_);
         text(0, y, width_ / 2, plan, 8, false, Quiet);
-        text(width_ / 2, y, width_ / 2, QString("Page %1 of %2").arg(page).arg(ReportPages), 8, false, Quiet,
+        text(width_ / 2, y, width_ / 2, QString("Page %1 of %2").arg(page).arg(pages), 8, false, Quiet,
              Qt::AlignRight);
     }
 
@@ -326,7 +327,7 @@ void second_page(Sheet& s, const RunFacts& f, ChartsWindow& charts) {
          6;
     // Laid out wide enough for the legend to name each mode in full.
     const double h = 320;
-    s.chart(charts.moneyLeftChart(), 0, y, s.width(), h, QSizeF(880, 880 * h / s.width()));
+    s.chart(charts.moneyLeftChart(), 0, y, s.width(), h, QSizeF(960, 960 * h / s.width()));
     y += h + 16;
 
     y += s.heading(y, "End estates");
@@ -355,9 +356,29 @@ void second_page(Sheet& s, const RunFacts& f, ChartsWindow& charts) {
     s.table(y, {first, pw, pw, pw, pw, pw}, header, rows);
 }
 
-// Page 3: every input of the run, as the summary report's source
+// After a run on history: every period, mode after mode, as the charts
+// window's Periods view draws them, with each mode's worst and best
+// starting years.
+void periods_page(Sheet& s, ChartsWindow& charts) {
+    double y = 0;
+    y += s.heading(y, "Every historical period");
+    y += s.text(0, y, s.width(),
+                "One line for each period of history that the plan's years fit: its estate at the end of each "
+                "year. Periods that ran out of money are red; the thick line is the median period.",
+                9, false, Quiet) +
+         4;
+    y += s.text(0, y, s.width(), charts.periodsSummary(), 9) + 8;
+    // Laid out as wide as the money-left chart, for the legend to show whole.
+    const double gap = 8, h = (s.bottom() - y - 2 * gap) / 3;
+    for (int m = 0; m < 3; ++m) {
+        charts.setPeriodsMode(m);
+        s.chart(charts.periodsChart(), 0, y + m * (h + gap), s.width(), h, QSizeF(880, 880 * h / s.width()));
+    }
+}
+
+// The last page: every input of the run, as the summary report's source
 // information block gives it, in two columns of groups.
-void third_page(Sheet& s) {
+void inputs_page(Sheet& s) {
     double y = 0;
     y += s.heading(y, "The plan's inputs");
     y += s.text(0, y, s.width(), "Every input of the run, as the summary report lists it.", 9, false, Quiet) + 8;
@@ -392,6 +413,8 @@ void third_page(Sheet& s) {
 QPageSize report_page_size(const QLocale& locale) {
     return QPageSize(locale.measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter : QPageSize::A4);
 }
+
+int report_pages() { return chart_figures().current && chart_figures().history ? ReportPages + 1 : ReportPages; }
 
 bool report_ready() { return SimRun == 1 && chart_figures().current && results && num_results > 0; }
 
@@ -429,20 +452,19 @@ bool report_draw(QPagedPaintDevice* device, const QString& plan, const QDate& da
     if (!painter.begin(device)) return false;
     painter.setRenderHint(QPainter::Antialiasing);
     Sheet sheet(painter, device);
-    for (int page = 1; page <= ReportPages; ++page) {
+    const int pages = report_pages();
+    const bool history = pages > ReportPages;
+    for (int page = 1; page <= pages; ++page) {
         if (page > 1) device->newPage();
-        switch (page) {
-            case 1:
-                first_page(sheet, facts, plan, date, charts);
-                break;
-            case 2:
-                second_page(sheet, facts, charts);
-                break;
-            default:
-                third_page(sheet);
-                break;
-        }
-        sheet.footer(plan, page);
+        if (page == 1)
+            first_page(sheet, facts, plan, date, charts);
+        else if (page == 2)
+            second_page(sheet, facts, charts);
+        else if (page == 3 && history)
+            periods_page(sheet, charts);
+        else
+            inputs_page(sheet);
+        sheet.footer(plan, page, pages);
     }
     return painter.end();
 }
@@ -551,13 +573,15 @@ int report_main(const QStringList& args) {
                         QString("the plan \"%1\" holds values in error; correct them in the program first").arg(plan));
     }
 
+    // A run on history keeps every period's estates for the Periods page.
     std::vector<YearFigures> years;
+    TrialEstates estates;
     crt_clear_error();
-    if (run_sims_years(&years) != 0)
+    if (run_sims_years(&years, &estates) != 0)
         return fail(4, QString("Simulation Errors!\nkestrovanda: the run of \"%1\" failed%2")
                            .arg(plan, *crt_last_error() ? QString("; the reason is above") : QString()));
     SimRun = 1;
-    charts_take_run(std::move(years));
+    charts_take_run(std::move(years), std::move(estates));
 
     const QString written =
         report_write_pdf(out, report_page_size(QLocale()), QFileInfo(plan).fileName(), QDate::currentDate());

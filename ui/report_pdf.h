@@ -13,8 +13,13 @@
 class QPagedPaintDevice;
 class QWidget;
 
-// Every report has this many pages, whatever the plan and the paper.
+// Every report has this many pages, whatever the plan and the paper; the
+// report of a run on history has one more, every historical period.
 constexpr int ReportPages = 3;
+
+// The pages of the current single run's report: ReportPages, one more for a
+// run on history.
+int report_pages();
 
 // The paper of a locale: Letter where it measures in US units, A4 elsewhere.
 QPageSize report_page_size(const QLocale& locale);

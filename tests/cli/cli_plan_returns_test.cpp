@@ -75,7 +75,7 @@ TEST_F(CliPlanReturns, BootstrapExampleAndItsBatch) {
     // Saved again, the plan is the same file byte for byte.
     const CliResult save = cli({"save", native(plan), native(dir_ / "again.ini")});
     ASSERT_EQ(save.status, 0) << save.err;
-    EXPECT_EQ(read_file(dir_ / "again.ini"), read_file(plan));
+    EXPECT_EQ(read_text(dir_ / "again.ini"), read_text(plan));
 }
 
 TEST_F(CliPlanReturns, BadPlansSayWhy) {

@@ -71,7 +71,7 @@ TEST_F(CliSweep, EveryVariationIsARunWithItsValuesSet) {
         const CliResult r = cli(args);
         ASSERT_EQ(r.status, 0) << r.err;
         const nlohmann::json doc = nlohmann::json::parse(r.out);
-        const std::vector<std::string> csv = split(read_file("sweep.csv"), '\n');
+        const std::vector<std::string> csv = split(read_text("sweep.csv"), '\n');
 
         // The values: FROM + i * STEP in double, rounded once to the key's type.
         ASSERT_EQ(doc["over"].size(), c.over.size());
@@ -193,7 +193,7 @@ TEST_F(CliSweep, GridLimits) {
     const CliResult most = cli({"sweep", native(plan), "--over", "start_amount=0:99:1", "--over",
                                 "soc_sec_amt=0:99000:1000", "--mode", "0", "--csv", "all.csv"});
     ASSERT_EQ(most.status, 0) << most.err;
-    EXPECT_EQ(split(read_file("all.csv"), '\n').size(), 10001u);
+    EXPECT_EQ(split(read_text("all.csv"), '\n').size(), 10001u);
     const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
         {{"--over", "start_amount=0:10000:1"}, "the sweep has 10001 variations; at most 10000 are run"},
         {{"--over", "start_amount=0:100:1", "--over", "end_age=1:100:1"},
@@ -209,7 +209,7 @@ TEST_F(CliSweep, GridLimits) {
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "") << "refused before the plan is read";
         EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
-        EXPECT_EQ(split(read_file("all.csv"), '\n').size(), 10001u) << "the earlier table stays";
+        EXPECT_EQ(split(read_text("all.csv"), '\n').size(), 10001u) << "the earlier table stays";
     }
 }
 

@@ -22,6 +22,8 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "Simulation.h"
@@ -166,16 +168,21 @@ private slots:
         QTest::addColumn<int>("trials");
         QTest::addColumn<int>("end_age");
         QTest::addColumn<bool>("histogram");
-        QTest::newRow("a stash of $100, 500 trials") << 100.0f << 500 << 95 << false;
-        QTest::newRow("a stash that lasts for most") << 1500000.0f << 1999 << 95 << false;
-        QTest::newRow("money running out, histogram on") << 700000.0f << 1000 << 100 << true;
-        QTest::newRow("one year, one trial") << 800000.0f << 1 << 65 << true;
+        // The end estates' buckets: the summary report's 100 with the histogram
+        // on; without it (0 here) as many as the chart's rule gives for the
+        // run's end estates, worked out below.
+        QTest::addColumn<int>("buckets");
+        QTest::newRow("a stash of $100, 500 trials") << 100.0f << 500 << 95 << false << 0;
+        QTest::newRow("a stash that lasts for most") << 1500000.0f << 1999 << 95 << false << 0;
+        QTest::newRow("money running out, histogram on") << 700000.0f << 1000 << 100 << true << 100;
+        QTest::newRow("one year, one trial") << 800000.0f << 1 << 65 << true << 100;
     }
     void series_hold_the_core_figures() {
         QFETCH(float, stash);
         QFETCH(int, trials);
         QFETCH(int, end_age);
         QFETCH(bool, histogram);
+        QFETCH(int, buckets);
         Charted c;  // sets the parameters to their defaults first
         varied_plan(stash);
         params.num_sims = uint32_t(trials);
@@ -237,7 +244,29 @@ private slots:
                 QCOMPARE(steps->at(int(2 * b + 1)), QPointF(ref.ends.edges[b + 1], ref.ends.trials[m][b]));
             }
         }
-        QCOMPARE(ref.ends.count == 100, histogram || ref.ends.count == 100);
+        // The chart's own buckets (two points of its steps each) against the
+        // expected number. Without the histogram: about the square root of the
+        // trials (10 to 50) over the end estates' range, each of the smallest
+        // width of 1, 2 or 5 times a power of ten that covers it so, edges at
+        // whole multiples of that width.
+        if (buckets == 0) {
+            float lowest = results[0].estate[0], highest = results[0].estate[0];
+            for (uint32_t t = 0; t < num_results; ++t)
+                for (int k = 0; k < 3; ++k) {
+                    lowest = std::min(lowest, results[t].estate[k]);
+                    highest = std::max(highest, results[t].estate[k]);
+                }
+            const double wanted = std::clamp(std::round(std::sqrt(double(trials))), 10.0, 50.0);
+            double width = 0;
+            for (double decade = 1; width == 0; decade *= 10)
+                for (double w : {decade, 2 * decade, 5 * decade})
+                    if (width == 0 && w * wanted >= double(highest) - double(lowest)) width = w;
+            buckets = int(std::floor(double(highest) / width) - std::floor(double(lowest) / width)) + 1;
+        }
+        for (int m = 0; m < 3; ++m) {
+            auto* ends = series_named<QAreaSeries>(c.charts->endEstatesChart(), chart_mode_name(m));
+            QCOMPARE(ends->upperSeries()->count(), 2 * buckets);
+        }
         QCOMPARE(ref.ends.report_range, histogram);
 
         // The legends name the modes in words.

@@ -218,18 +218,31 @@ private slots:
     }
 
     // A plan that cannot be solved says why, in the core's words.
+    void an_unsolvable_plan_says_why_data() {
+        QTest::addColumn<int>("trials");
+        QTest::addColumn<int>("end_age");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no trials") << 0 << 95 << "Solve error: the number of simulations is 0";
+        QTest::newRow("ending before retiring")
+            << 100 << 64 << "Solve error: the ending age is below the retirement age";
+    }
     void an_unsolvable_plan_says_why() {
+        QFETCH(int, trials);
+        QFETCH(int, end_age);
+        QFETCH(QString, message);
         MainWindow w;
         small_plan();
-        params.num_sims = 0;
+        params.num_sims = uint32_t(trials);
+        params.start_age = 65;
+        params.end_age = uint32_t(end_age);
         QVERIFY(drive([&] { w.command(CMD_SOLVE); },
                       [&](QDialog* dlg) {
                           solve_in_form(w, dlg, SOLVE_STASH, "90");
                           click(button(dlg, "close"));
                       }));
         QCOMPARE(msg_shown().size(), size_t(1));
-        QVERIFY(!msg_shown()[0].text.isEmpty());
-        QCOMPARE(msg_shown()[0].text, QString::fromLocal8Bit(crt_last_error()));
+        QCOMPARE(msg_shown()[0].text, message);
+        QCOMPARE(msg_shown()[0].caption, QString(MainWinName));
     }
 
     // A spending so large that no stash in the range carries it: the modes

@@ -22,6 +22,7 @@
 #include "msgbox.h"
 #include "params.h"
 #include "reports.h"
+#include "returns_plan.h"
 #include "safe_write.h"
 #include "sorts.h"
 #include "util.h"
@@ -53,10 +54,11 @@ bool run_plan(const QString& path) {
     init_params();
     if (read_params(QFile::encodeName(path).constData(), 1) != 0) return false;
     std::vector<YearFigures> years;
-    if (run_sims_years(&years) != 0) return false;
+    TrialEstates estates;
+    if (run_sims_years(&years, &estates) != 0) return false;
     std::strcpy(srcfile, QFile::encodeName(path).constData());
     SimRun = 1;
-    charts_take_run(std::move(years));
+    charts_take_run(std::move(years), std::move(estates));
     return true;
 }
 
@@ -68,6 +70,9 @@ QString tool(const QString& program, const QStringList& args) {
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 QString pdf_text(const QString& pdf) { return tool("pdftotext", {"-layout", pdf, "-"}); }
+QString pdf_page_text(const QString& pdf, int page) {
+    return tool("pdftotext", {"-layout", "-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+}
 QString pdf_info(const QString& pdf) { return tool("pdfinfo", {pdf}); }
 int pdf_pages(const QString& pdf) {
     const auto m = QRegularExpression("Pages:\\s+(\\d+)").match(pdf_info(pdf));
@@ -128,23 +133,24 @@ private slots:
         QTest::addColumn<QString>("paper_text");
         QTest::addColumn<QStringList>("amounts");
         QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("pages");
         // The amounts as the example plans give them, in the program's format.
         const QStringList couple{"$1,200,000", "$18,000", "$22,000",    "$24,000",    "$32,000",   "$4,000",
                                  "$16,000",    "$42,000", "$1,050,000", "$1,120,000", "$1,380,000"};
         // How each plan draws its returns; the shipped returns file holds 1928 to 2024.
         const QString uniform = "uniform: each year's rate is drawn evenly from its age phase's band";
-        QTest::newRow("couple on A4") << example("couple-62.ini") << int(QPageSize::A4) << "(A4)" << couple << uniform;
+        QTest::newRow("couple on A4") << example("couple-62.ini") << int(QPageSize::A4) << "(A4)" << couple << uniform << 3;
         QTest::newRow("couple on Letter")
-            << example("couple-62.ini") << int(QPageSize::Letter) << "(letter)" << couple << uniform;
+            << example("couple-62.ini") << int(QPageSize::Letter) << "(letter)" << couple << uniform << 3;
         QTest::newRow("widow on Letter") << example("widow-70.ini") << int(QPageSize::Letter) << "(letter)"
-                                         << QStringList() << uniform;
+                                         << QStringList() << uniform << 3;
         QTest::newRow("lean on A4") << example("lean-60.ini") << int(QPageSize::A4) << "(A4)" << QStringList()
-                                    << uniform;
+                                    << uniform << 3;
         QTest::newRow("bootstrap on Letter")
             << example("bootstrap-62.ini") << int(QPageSize::Letter) << "(letter)" << QStringList()
-            << "bootstrap: blocks of 5 years drawn at random from us-returns.csv (1928-2024), nominal returns";
+            << "bootstrap: blocks of 5 years drawn at random from us-returns.csv (1928-2024), nominal returns" << 3;
         QTest::newRow("history on A4") << example("history-65.ini") << int(QPageSize::A4) << "(A4)" << QStringList()
-                                       << "history: every whole period of us-returns.csv (1928-2024), oldest first";
+                                       << "history: every whole period of us-returns.csv (1928-2024), oldest first" << 4;
     }
     void report_holds_the_core_figures() {
         QFETCH(QString, plan);
@@ -152,11 +158,13 @@ private slots:
         QFETCH(QString, paper_text);
         QFETCH(QStringList, amounts);
         QFETCH(QString, model);
+        QFETCH(int, pages);
         QVERIFY(run_plan(plan));
         const QString name = QFileInfo(plan).fileName();
         const QString pdf = path("figures.pdf");
         QCOMPARE(report_write_pdf(pdf, QPageSize(QPageSize::PageSizeId(paper)), name, ReportDate), QString());
-        QCOMPARE(pdf_pages(pdf), ReportPages);
+        QCOMPARE(report_pages(), pages);
+        QCOMPARE(pdf_pages(pdf), pages);
         QVERIFY2(pdf_paper(pdf).endsWith(paper_text), qPrintable(pdf_paper(pdf)));
         const QString text = pdf_text(pdf);
         QVERIFY(!text.isEmpty());
@@ -166,7 +174,15 @@ private slots:
         QVERIFY(text.contains("17 May 2031"));
         QVERIFY(has_row(text, {"Trials", QLocale(QLocale::English).toString(results_trials())}));
         QVERIFY2(text.simplified().contains(model), qPrintable(model));
-        for (int page = 1; page <= ReportPages; ++page) QVERIFY(text.contains(QString("Page %1 of 3").arg(page)));
+        for (int page = 1; page <= pages; ++page)
+            QVERIFY(text.contains(QString("Page %1 of %2").arg(page).arg(pages)));
+
+        // The money-left legend names every mode in full.
+        const QString second = pdf_page_text(pdf, 2).simplified();
+        for (const char* mode : {"Mode 0: the full amounts every year",
+                                 "Mode 1: between the least and the full amounts as the return allows",
+                                 "Mode 2: a two-year cash reserve"})
+            QVERIFY2(second.contains(mode), mode);
 
         // Figures of the core's own, taken here from a copy of the results.
         const uint32_t n = num_results;
@@ -209,6 +225,50 @@ private slots:
         QVERIFY(has_row(text, {"num_sims", QString::number(params.num_sims)}));
         QVERIFY(has_row(text, {"cat1_expense_name", QString::fromLatin1(params.cat1_expense_name)}));
         QVERIFY(has_row(text, {"mkt_return_avg1", QString::asprintf("%.3f%%", params.mkt_return_avg1)}));
+    }
+
+    // A run on history adds a page before the inputs: every period of each
+    // mode, how many ran out, and each mode's worst and best starting years
+    // with their end estates, all worked out here from the kept estates.
+    void history_report_shows_every_period() {
+        QVERIFY(run_plan(example("history-65.ini")));
+        const TrialEstates& e = chart_figures().estates;
+        QVERIFY(e.trials > 0 && e.years > 0);
+        const int first_year = plan_returns.first_year;
+        const QString pdf = path("history.pdf");
+        QCOMPARE(report_write_pdf(pdf, QPageSize(QPageSize::A4), "history-65.ini", ReportDate), QString());
+        QCOMPARE(pdf_pages(pdf), 4);
+        const QString periods = pdf_page_text(pdf, 3);
+        QVERIFY2(periods.contains("Every historical period"), qPrintable(periods));
+        QVERIFY(periods.contains("Median period (from "));
+        QVERIFY(periods.contains("Page 3 of 4"));
+        const QString flat = periods.simplified();
+        for (int m = 0; m < 3; ++m) {
+            uint32_t failed = 0, worst = 0, best = 0;
+            for (uint32_t t = 0; t < e.trials; ++t) {
+                const float end = e.values[(size_t(t) * e.years + e.years - 1) * 3 + size_t(m)];
+                failed += end <= 0;
+                if (end < e.at(worst, e.years - 1, m)) worst = t;
+                if (end > e.at(best, e.years - 1, m)) best = t;
+            }
+            const QString ran_out = QString("Every historical period: %1 of %2 ran out").arg(failed).arg(e.trials);
+            QVERIFY2(flat.contains(ran_out), qPrintable(ran_out));
+            const QString line = QString("Mode %1: worst start %2, end estate %3; best start %4, end estate %5")
+                                     .arg(m)
+                                     .arg(first_year + int(worst))
+                                     .arg(chart_amount(e.at(worst, e.years - 1, m)))
+                                     .arg(first_year + int(best))
+                                     .arg(chart_amount(e.at(best, e.years - 1, m)));
+            QVERIFY2(flat.contains(line), qPrintable(line));
+        }
+        // Each mode's chart names its mode; the inputs move to the last page.
+        for (const char* mode : {"Mode 0: the full amounts every year", "Mode 2: a two-year cash reserve"})
+            QVERIFY2(flat.contains(mode), mode);
+        const QString inputs = pdf_page_text(pdf, 4);
+        QVERIFY(inputs.contains("The plan's inputs"));
+        QVERIFY(has_row(inputs, {"Returns model", "history"}));
+        // The charts are vectors here too.
+        QCOMPARE(tool("pdfimages", {"-list", pdf}).split('\n', Qt::SkipEmptyParts).size(), 2);
     }
 
     // The charts are drawn as lines and text, not pictures: no image in the
@@ -390,6 +450,8 @@ private slots:
             << QStringList{"--report", example("couple-62.ini"), out} << 0 << "en_US.UTF-8";
         QTest::newRow("written in Germany")
             << QStringList{"--report", example("couple-62.ini"), out} << 0 << "de_DE.UTF-8";
+        QTest::newRow("history written")
+            << QStringList{"--report", example("history-65.ini"), out} << 0 << "en_US.UTF-8";
         QTest::newRow("no output named") << QStringList{"--report", example("couple-62.ini")} << 2
                                          << "kestrovanda: usage: kestrovanda --report PLAN.ini OUT.pdf\n";
         QTest::newRow("no such plan") << QStringList{"--report", "nowhere.ini", out} << 2
@@ -444,10 +506,12 @@ private slots:
         const QString pdf = work.filePath("out.pdf");
         if (status == 0) {
             QVERIFY2(!err.contains("kestrovanda"), qPrintable(err));
-            QCOMPARE(pdf_pages(pdf), ReportPages);
+            // A plan on history has its page of every period.
+            const QString plan = QFileInfo(args[1]).fileName();
+            QCOMPARE(pdf_pages(pdf), plan.startsWith("history") ? ReportPages + 1 : ReportPages);
             QVERIFY2(pdf_paper(pdf).endsWith(message.startsWith("en_US") ? "(letter)" : "(A4)"),
                      qPrintable(pdf_paper(pdf)));
-            QVERIFY(pdf_text(pdf).contains("couple-62.ini"));
+            QVERIFY(pdf_text(pdf).contains(plan));
         } else {
             QVERIFY2(err.contains(message), qPrintable(err));
             QCOMPARE(read_bytes(pdf), earlier);

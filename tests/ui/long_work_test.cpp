@@ -85,11 +85,18 @@ void small_run_on_screen() {
     crt_clear_error();
 }
 
-// A plan that takes seconds at full speed: millions of trials over 56 years
-// (a batch plays it in each of its cells).
-void make_plan_large(int id) {
+// Work that lasts seconds on a fast machine too, so that a cancel always finds
+// it under way: four million trials to age 120, in a run or in each batch
+// cell, with stashes that keep every trial alive to its last year (a batch
+// cell of the default zero stash fails every trial in its first year and is
+// over in a moment).
+void make_plan_large(int) {
     params.end_age = 120;
-    params.num_sims = id == CMD_BATCH_RUN ? 1000000 : 4000000;
+    params.num_sims = 4000000;
+    params.start_amount = 1e8f;
+    for (float* stash : {&BatchDat.Batch_Stash0, &BatchDat.Batch_Stash1, &BatchDat.Batch_Stash2,
+                         &BatchDat.Batch_Stash3, &BatchDat.Batch_Stash4})
+        *stash = 1e8f;
 }
 
 bool usable_while_working(int id) { return id == CMD_EXIT || id == CMD_HELP || id == CMD_ABOUT; }

@@ -4,8 +4,6 @@
 // Every input is used three ways: as the bytes of a file given to
 // INI_ParseFile and read_params (a file that read_params accepts is then saved
 // and must read back), and as text for the parsers and string helpers.
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -15,18 +13,13 @@
 
 #include "ini.h"
 #include "params.h"
+#include "scratch.h"
 #include "util.h"
 
 namespace {
 
-std::string dir;  // private scratch directory for this process
-std::string in_path, out_path;
-
-void remove_scratch() {
-    std::remove(in_path.c_str());
-    std::remove(out_path.c_str());
-    rmdir(dir.c_str());
-}
+using scratch::in_path;
+using scratch::out_path;
 
 // A broken promise is a finding: report it and stop with a crash.
 void require(bool ok, const char* what) {
@@ -180,19 +173,7 @@ void check_text(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Memory-backed scratch space when the system has it: every input is
-    // written and read back as files several times.
-    char shm[] = "/dev/shm/kv-fuzz-XXXXXX";
-    char tmp[] = "/tmp/kv-fuzz-XXXXXX";
-    char* templ = access("/dev/shm", W_OK) == 0 ? shm : tmp;
-    if (!mkdtemp(templ)) {
-        std::perror("fuzz_paramfile: mkdtemp");
-        std::exit(1);
-    }
-    dir = templ;
-    in_path = dir + "/in.ini";
-    out_path = dir + "/out.ini";
-    std::atexit(remove_scratch);
+    scratch::make("fuzz_paramfile", ".ini");
     return 0;
 }
 

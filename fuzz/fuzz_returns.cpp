@@ -6,8 +6,6 @@
 // and holds nothing that could disturb a terminal. A file it accepts must obey
 // every limit the reader promises, give finite summary figures, and read back
 // the same when written out again in full precision.
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -15,17 +13,12 @@
 #include <string>
 
 #include "returns_file.h"
+#include "scratch.h"
 
 namespace {
 
-std::string dir;  // private scratch directory for this process
-std::string in_path, out_path;
-
-void remove_scratch() {
-    std::remove(in_path.c_str());
-    std::remove(out_path.c_str());
-    rmdir(dir.c_str());
-}
+using scratch::in_path;
+using scratch::out_path;
 
 // A broken promise is a finding: report it and stop with a crash.
 void require(bool ok, const char* what) {
@@ -116,17 +109,7 @@ std::string csv_of(const ReturnsTable& t) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char shm[] = "/dev/shm/kv-fuzz-returns-XXXXXX";
-    char tmp[] = "/tmp/kv-fuzz-returns-XXXXXX";
-    char* templ = access("/dev/shm", W_OK) == 0 ? shm : tmp;
-    if (!mkdtemp(templ)) {
-        std::perror("fuzz_returns: mkdtemp");
-        std::exit(1);
-    }
-    dir = templ;
-    in_path = dir + "/in.csv";
-    out_path = dir + "/out.csv";
-    std::atexit(remove_scratch);
+    scratch::make("fuzz_returns", ".csv");
     return 0;
 }
 

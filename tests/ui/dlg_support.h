@@ -17,6 +17,9 @@
 #include <cstring>
 #include <functional>
 
+#include "choosers.h"
+#include "crt.h"
+#include "gooey.h"
 #include "msgbox.h"
 #include "params.h"
 
@@ -101,6 +104,17 @@ inline void reset_form_test() {
     std::memset(Berror, 0, sizeof Berror);
     msg_set_headless(true);
     msg_clear_shown();
+}
+
+// What the window's commands read besides the plan, back to the start: no
+// run, no file, nothing changed, no chooser answer queued, no engine error.
+inline void reset_window_test() {
+    reset_form_test();
+    SimRun = 0;
+    srcfile[0] = '\0';
+    plan_changed = false;
+    chooser_clear();
+    crt_clear_error();
 }
 
 // The texts of the message boxes shown since the last msg_clear_shown, in order.

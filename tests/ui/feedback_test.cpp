@@ -44,12 +44,7 @@ private slots:
     void initTestCase() { QVERIFY(dir_.enter()); }
     void cleanupTestCase() { dir_.leave(); }
     void init() {
-        reset_form_test();
-        SimRun = 0;
-        srcfile[0] = '\0';
-        plan_changed = false;
-        chooser_clear();
-        crt_clear_error();
+        reset_window_test();
     }
 
     // A red field says why it is red: the text that was read from the file

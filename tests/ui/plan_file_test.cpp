@@ -54,12 +54,7 @@ private slots:
     void initTestCase() { QVERIFY(dir_.enter()); }
     void cleanupTestCase() { dir_.leave(); }
     void init() {
-        reset_form_test();
-        SimRun = 0;
-        srcfile[0] = '\0';
-        plan_changed = false;
-        chooser_clear();
-        crt_clear_error();
+        reset_window_test();
     }
 
     // New after a plan was opened: the plan is untitled, so an edit and Save

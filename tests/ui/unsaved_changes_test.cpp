@@ -75,12 +75,7 @@ private slots:
     void initTestCase() { QVERIFY(dir_.enter()); }  // where a run may write its files
     void cleanupTestCase() { dir_.leave(); }
     void init() {
-        reset_form_test();
-        SimRun = 0;
-        srcfile[0] = '\0';
-        plan_changed = false;
-        chooser_clear();
-        crt_clear_error();
+        reset_window_test();
         QFile::remove(path("current.ini"));
         QFile::remove(path("other.ini"));
         QFile::remove(path("saved-as.ini"));

@@ -9,6 +9,7 @@
 
 #include "ini.h"
 #include "params.h"
+#include "params_flows.h"
 #include "returns_plan.h"
 #include "util.h"
 
@@ -187,6 +188,8 @@ unsigned char set_param(const char* key, const char* text) {
     return read_values(plan_path.c_str());
 }
 
+void note_param_key(const char* key, ParamKind kind, void* field) { note_key(key, kind, field); }
+
 bool param_key_read(const char* key) { return key && INI_WasAsked(PARAM_SECTION, key); }
 
 bool param_key_field(const char* key, ParamKind* kind, void** field, const char** name) {
@@ -255,6 +258,8 @@ unsigned char read_values(const char* path) {
     // is in error as much as a value that does not parse (the values compared
     // are those now in the record, read or kept).
     if (p.end_age < p.start_age) Perror[4] = 1;
+
+    read_flows(p);
 
     // The returns file the plan names is read now, so that a missing file or
     // column shows before anything runs.

@@ -5,6 +5,7 @@
 
 #include "crt.h"
 #include "params.h"
+#include "params_flows.h"
 #include "returns_plan.h"
 #include "safe_write.h"
 
@@ -106,6 +107,8 @@ int save_params(const char* path) {
     if (mix[2]) text_line(f, "returns_mix3", p.returns_mix3);
     if (block) std::fprintf(f, "returns_block           = %u\n", unsigned(p.returns_block));
     if (real) std::fprintf(f, "returns_real            = Y\n");
+    // The cash flows follow, only those whose amount is not 0.
+    write_flows(f, SEPARATOR);
 
     // A write that failed (a full disk, say) must not pass for a saved file:
     // every write, the flush to the disk and the close all count.

@@ -285,6 +285,7 @@ int command_run(const CliOptions& o) {
     if (o.json) {
         Json doc = {{"command", "run"}, {"plan", plan}, {"runs", runs}};
         if (const Json returns = returns_json(); !returns.is_null()) doc["returns"] = returns;
+        if (const Json flows = flows_json(); !flows.is_null()) doc["flows"] = flows;
         std::fputs((doc.dump(2) + "\n").c_str(), stdout);
     }
     int status = EXIT_OK;
@@ -322,6 +323,7 @@ int command_batch(const CliOptions& o) {
     if (o.json) {
         Json doc = {{"command", "batch"}, {"plan", plan}, {"cells", batch_json()}};
         if (const Json returns = returns_json(); !returns.is_null()) doc["returns"] = returns;
+        if (const Json flows = flows_json(); !flows.is_null()) doc["flows"] = flows;
         std::fputs((doc.dump(2) + "\n").c_str(), stdout);
     } else {
         for (int i = 0; i < cells && i < NBATCH; ++i) std::fputs(cell_line(i + 1, batch_results[i]).c_str(), stdout);
@@ -352,9 +354,11 @@ int command_solve(const CliOptions& o) {
     }
     if (o.json) {
         std::string text = solve_json(r);
-        if (const Json returns = returns_json(); !returns.is_null()) {
+        const Json returns = returns_json(), flows = flows_json();
+        if (!returns.is_null() || !flows.is_null()) {
             Json doc = Json::parse(text);
-            doc["returns"] = returns;
+            if (!returns.is_null()) doc["returns"] = returns;
+            if (!flows.is_null()) doc["flows"] = flows;
             text = doc.dump() + "\n";
         }
         std::fputs(text.c_str(), stdout);

@@ -64,6 +64,7 @@ const MenuItem menu_items[] = {
     {nullptr, CMD_EXIT, "E&xit", QKeySequence::Quit, nullptr},
     {"&Simulation", CMD_INPUT, "&Input/Review Source Data", QKeySequence::UnknownKey, nullptr},
     {nullptr, CMD_RETURNS, "&Market Returns...", QKeySequence::UnknownKey, nullptr},
+    {nullptr, CMD_FLOWS, "Cash &Flows...", QKeySequence::UnknownKey, nullptr},
     {nullptr, CMD_RUN, "&Run Single Simulation", QKeySequence::UnknownKey, "Ctrl+R"},
     {nullptr, CMD_SAVE_RESULTS, "&Save Results", QKeySequence::UnknownKey, nullptr},
     {nullptr, CMD_CHARTS, "Show &Charts", QKeySequence::UnknownKey, nullptr},
@@ -517,6 +518,15 @@ void MainWindow::command(int id) {
         case CMD_RETURNS:
             // OK is as the data form's OK; Cancel leaves everything as it was.
             if (DlgReturns(this)) {
+                SimRun = 0;
+                repaintResults();
+                if (Perror[0]) tell(this, InputErrors);
+            }
+            break;
+
+        case CMD_FLOWS:
+            // As the returns form: OK is as the data form's OK; Cancel changes nothing.
+            if (DlgFlows(this)) {
                 SimRun = 0;
                 repaintResults();
                 if (Perror[0]) tell(this, InputErrors);

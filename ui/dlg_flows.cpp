@@ -2,6 +2,7 @@
 // age as a table, one row per flow (name, amount, first and last age,
 // growth), with rows added and removed; a cell in error shows red with the
 // reason in its tooltip.
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -2,6 +2,7 @@
 // reading and flagging them, writing them, and the summary report's lines.
 #include "params_flows.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "ini.h"
@@ -112,6 +113,42 @@ unsigned char atof_signed_e(float* out, const char* text) { return signed_e(out,
 
 unsigned char ctof_signed_e(float* out, const char* text) { return signed_e(out, text, ctof_e); }
 
+namespace {
+
+// Why the signed number `text` of a flow is in error, after its parser read `value`.
+std::string signed_reason(const char* text, float value) {
+    std::string t = text;
+    trimwhite(t.data());
+    t.resize(std::strlen(t.c_str()));
+    if (value != 0) return "'" + t + "' is not a number: only its start reads, as " + reason_number(double(value));
+    return "'" + t + "' is not a number";
+}
+
+// Notes why field j of flow i is in error (the parsers' verdict on the
+// file's text, else the checks across the flow's fields).
+void note_flow_reason(const CashFlow& f, int i, int j) {
+    const int k = flow_flag(i, j);
+    if (!Perror[k]) return;
+    const char* text = INI_GetString(PARAM_SECTION, flow_key(i, j));
+    std::string why;
+    float v = 0;
+    int32_t n = 0;
+    if (text && (j == FLOW_AMOUNT || j == FLOW_GROWTH) && atof_signed_e(&v, text))
+        why = signed_reason(text, v);
+    else if (text && (j == FLOW_FROM_AGE || j == FLOW_TO_AGE) && atoi_e(&n, text))
+        why = number_reason(text, double(uint32_t(n)));
+    else if (j == FLOW_AMOUNT && amount_problem(std::fabs(f.amount)))
+        why = "'" + std::string(text ? text : "") + "' is " + amount_problem(std::fabs(f.amount));
+    else if (j == FLOW_TO_AGE && *flow_ages_problem(f))
+        why = "the last age (" + std::to_string(f.to_age) + ") is below the first age (" + std::to_string(f.from_age) +
+              ")";
+    else if (j == FLOW_GROWTH && *flow_growth_problem(f))
+        why = "the growth (" + reason_number(double(f.growth)) + "%) must be above -100%";
+    note_flag_reason(Perror, k, why);
+}
+
+}  // namespace
+
 void read_flows(SimParams& p) {
     for (int i = 0; i < NFLOWS; ++i) {
         CashFlow& f = p.flow[i];
@@ -128,21 +165,34 @@ void read_flows(SimParams& p) {
         // The values compared are those now in the record, read or kept.
         if (*flow_ages_problem(f)) Perror[flow_flag(i, FLOW_TO_AGE)] = 1;
         if (*flow_growth_problem(f)) Perror[flow_flag(i, FLOW_GROWTH)] = 1;
+        // An amount beyond what the program can show (as every amount is).
+        if (flow_used(f) && amount_problem(std::fabs(f.amount))) Perror[flow_flag(i, FLOW_AMOUNT)] = 1;
+        for (int j = FLOW_AMOUNT; j < FLOW_KEYS; ++j) note_flow_reason(f, i, j);
     }
 }
 
 void write_flows(std::FILE* f, const char* separator) {
     for (int i = 0; i < NFLOWS; ++i) {
         const CashFlow& c = params.flow[i];
-        if (!flow_used(c)) continue;
-        char key[24];
+        // A value in error is written as the user wrote it, also for a flow
+        // whose amount reads as 0.
+        const char* typed[FLOW_KEYS];
+        bool any_typed = false;
+        for (int j = 0; j < FLOW_KEYS; ++j) {
+            const int k = flow_flag(i, j);
+            typed[j] = Perror[k] ? error_text(Perror, k) : nullptr;
+            any_typed = any_typed || typed[j];
+        }
+        if (!flow_used(c) && !any_typed) continue;
         std::fprintf(f, "%s\n", separator);
-        std::snprintf(key, sizeof key, "%s", flow_key(i, FLOW_NAME));
-        std::fprintf(f, "%-24s= %.*s\n", key, int(strnlen(c.name, sizeof c.name)), c.name);
-        std::fprintf(f, "%-24s= %1.0f\n", flow_key(i, FLOW_AMOUNT), double(c.amount));
-        std::fprintf(f, "%-24s= %d\n", flow_key(i, FLOW_FROM_AGE), int(c.from_age));
-        std::fprintf(f, "%-24s= %d\n", flow_key(i, FLOW_TO_AGE), int(c.to_age));
-        std::fprintf(f, "%-24s= %2.3f\n", flow_key(i, FLOW_GROWTH), double(c.growth));
+        char value[5][64];
+        std::snprintf(value[FLOW_AMOUNT], sizeof value[0], "%1.0f", double(c.amount));
+        std::snprintf(value[FLOW_FROM_AGE], sizeof value[0], "%d", int(c.from_age));
+        std::snprintf(value[FLOW_TO_AGE], sizeof value[0], "%d", int(c.to_age));
+        std::snprintf(value[FLOW_GROWTH], sizeof value[0], "%2.3f", double(c.growth));
+        std::fprintf(f, "%-24s= %.*s\n", flow_key(i, FLOW_NAME), int(strnlen(c.name, sizeof c.name)), c.name);
+        for (int j = FLOW_AMOUNT; j < FLOW_KEYS; ++j)
+            std::fprintf(f, "%-24s= %s\n", flow_key(i, j), typed[j] ? typed[j] : value[j]);
     }
 }
 

@@ -51,13 +51,15 @@ unsigned char ctof_signed_e(float* out, const char* text);
 
 // Reads the keys of every flow of the plan last parsed into `p` with their
 // Perror flags (a value in error keeps what the parser read, as every key
-// does), then flags a flow whose to_age is below its from_age (to_age) or
-// whose growth is at or below -100 (growth). Called by the reader.
+// does), then flags a flow whose to_age is below its from_age (to_age),
+// whose growth is at or below -100 (growth) or whose amount the program
+// cannot show (amount), noting why each flag is set. Called by the reader.
 void read_flows(SimParams& p);
 
-// Writes the lines of the plan's flows (those whose amount is not 0), each
-// flow after a separator line, to the plan file being saved. Nothing for a
-// plan without flows.
+// Writes the lines of the plan's flows (those whose amount is not 0, and
+// those holding a value in error as the user wrote it, which is written so),
+// each flow after a separator line, to the plan file being saved. Nothing for
+// a plan without flows.
 void write_flows(std::FILE* f, const char* separator);
 
 // The summary report's lines of the flows, after a heading line with their

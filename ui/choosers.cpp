@@ -147,7 +147,8 @@ void note_reasons_of_reading() {
                           {22, &params.cat3_expense_amount_min, &params.cat3_expense_amount_max}};
     for (int k = 1; k < NPERROR; ++k) {
         if (!Perror[k]) continue;
-        QString why = k >= FLOW_FLAG0 ? flow_flag_reason(k, INI_GetString(PARAM_SECTION, param_key_of_flag(k)))
+        // The reader says itself why a flow's field is in error.
+        QString why = k >= FLOW_FLAG0 ? QString::fromStdString(param_flag_reason(k))
                                       : reason(Kind(kind_of_param(k)), param_key_of_flag(k));
         if (why.isEmpty() && k == 4 && params.end_age < params.start_age) why = ending_age_reason();
         for (const Pair& p : pairs)

@@ -132,6 +132,7 @@ void store_field(const FieldEdit* edit, const Field& f, unsigned char* flags) {
     if (text.size() > FIELD_READ_LIMIT) {
         // Cutting the text would store a number nobody typed.
         flags[f.flag] = 1;
+        note_error_text(flags, f.flag, text.toUtf8().constData());
         set_flag_reason(
             flags, f.flag,
             QString("'%1' is longer than %2 characters; the value was kept").arg(text).arg(FIELD_READ_LIMIT));
@@ -159,6 +160,8 @@ void store_field(const FieldEdit* edit, const Field& f, unsigned char* flags) {
     else
         *static_cast<float*>(f.value) = v;
     flags[f.flag] = err;
+    // A value in error is saved as typed, never as the number read from it.
+    note_error_text(flags, f.flag, err ? bytes.constData() : nullptr);
     set_flag_reason(
         flags, f.flag,
         err ? not_a_number_reason(text, f.fmt == FieldFmt::Int ? double(uint32_t(i)) : double(v)) : QString());

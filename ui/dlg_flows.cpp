@@ -180,7 +180,9 @@ void FlowsForm::addRow(int slot, const CashFlow& f, const unsigned char* flags) 
     const int row = table_->rowCount();
     table_->insertRow(row);
     for (int j = 0; j < FLOW_KEYS; ++j) {
-        auto* item = new QTableWidgetItem(cell_text(f, j));
+        // A value in error shows as the user wrote it.
+        const char* typed = flags && flags[flow_flag(slot, j)] ? error_text(flags, flow_flag(slot, j)) : nullptr;
+        auto* item = new QTableWidgetItem(typed ? QString::fromUtf8(typed) : cell_text(f, j));
         if (j != FLOW_NAME) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         table_->setItem(row, j, item);
     }
@@ -238,6 +240,7 @@ void FlowsForm::store() {
         for (int j = 0; j < FLOW_KEYS; ++j) {
             Perror[flow_flag(slot, j)] = 0;
             set_flag_reason(Perror, flow_flag(slot, j), QString());
+            note_error_text(Perror, flow_flag(slot, j), nullptr);
         }
     }
     for (int r = 0; r < table_->rowCount(); ++r) {
@@ -247,8 +250,12 @@ void FlowsForm::store() {
         bool bad[FLOW_KEYS];
         read_row(text, &params.flow[slot], bad, why);
         for (int j = 0; j < FLOW_KEYS; ++j) {
-            Perror[flow_flag(slot, j)] = bad[j] ? 1 : 0;
-            set_flag_reason(Perror, flow_flag(slot, j), why[j]);
+            const int k = flow_flag(slot, j);
+            Perror[k] = bad[j] ? 1 : 0;
+            set_flag_reason(Perror, k, why[j]);
+            // A value in error is saved as it was typed.
+            const QByteArray typed = text[j].toUtf8();
+            note_error_text(Perror, k, bad[j] ? typed.constData() : nullptr);
         }
     }
     unsigned char any = 0;
@@ -257,25 +264,6 @@ void FlowsForm::store() {
 }
 
 }  // namespace
-
-QString flow_flag_reason(int k, const char* raw) {
-    if (k < FLOW_FLAG0 || k >= NPERROR) return QString();
-    const int i = (k - FLOW_FLAG0) / FLOW_KEYS, j = (k - FLOW_FLAG0) % FLOW_KEYS;
-    const CashFlow& f = params.flow[i];
-    const QString text = raw ? QString::fromLocal8Bit(raw) : QString();
-    const QByteArray bytes = text.toLocal8Bit();
-    float v = 0;
-    int32_t n = 0;
-    if ((j == FLOW_AMOUNT || j == FLOW_GROWTH) && raw && atof_signed_e(&v, bytes.constData()))
-        return not_a_number_reason(text, double(v));
-    if ((j == FLOW_FROM_AGE || j == FLOW_TO_AGE) && raw && atoi_e(&n, bytes.constData()))
-        return not_a_number_reason(text, double(uint32_t(n)));
-    if (j == FLOW_TO_AGE && *flow_ages_problem(f))
-        return QString("the last age (%1) is below the first age (%2)").arg(f.to_age).arg(f.from_age);
-    if (j == FLOW_GROWTH && *flow_growth_problem(f))
-        return QString("the growth (%1%) must be above -100%").arg(reason_number(double(f.growth)));
-    return QString();
-}
 
 int DlgFlows(QWidget* owner) {
     FlowsForm dlg(owner);

@@ -112,7 +112,7 @@ int save_form(QWidget* owner, char* srcpath, bool batch) {
     crt_clear_error();
     if ((batch ? save_batch_results(srcfile) : save_results(srcfile)) != 0) {
         QString why = QString::fromLocal8Bit(crt_last_error());
-        if (why.isEmpty()) why = QStringLiteral("report file error:: the results could not be saved");
+        if (why.isEmpty()) why = QStringLiteral("report file error: the results could not be saved");
         // Name the file that failed: the reason alone does not say which one.
         if (save_results_file()[0] != '\0') why += QStringLiteral("\n\n") + QString::fromLocal8Bit(save_results_file());
         msg_box(owner, why, QString::fromLatin1(MainWinName));

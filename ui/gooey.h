@@ -32,10 +32,6 @@ int DlgReturns(QWidget* owner);
 // (their flags set as a plan's reading sets them, with the reasons, Perror[0]
 // brought up to date), 0 after Cancel, which changes nothing.
 int DlgFlows(QWidget* owner);
-// Why Perror flag k of a flow's field is set after a plan's reading, whose
-// text for the key was `raw` (nullptr: no line): the parser's verdict, else
-// the checks across the flow's fields; "" for another flag or none found.
-QString flow_flag_reason(int k, const char* raw);
 int DlgBatch(QWidget* owner);    // "Batch variations": edits BatchDat, sets Berror
 int DlgSaveRes(QWidget* owner);  // "Save Results" after a single run
 int DlgSBatch(QWidget* owner);   // "Save Results" after a batch run

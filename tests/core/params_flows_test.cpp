@@ -2,7 +2,6 @@
 // and flagged, written after the return keys, read back whole, set by key
 // and swept, and shown in the summary report's source block.
 #include "params_flows.h"
-#include "returns_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +11,22 @@
 
 #include "engine_test_support.h"
 #include "params.h"
+#include "returns_plan.h"
 #include "test_support.h"
 
 namespace {
 
-class ParamsFlows : public TempDirTest {};
+// Each test starts from a new plan: no flags, no lines kept from a reading.
+class ParamsFlows : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        init_params();
+        plan_forget_lines();
+        std::memset(Perror, 0, sizeof Perror);
+        std::memset(Berror, 0, sizeof Berror);
+    }
+};
 
 // The Perror flags set among the flows' (as "flowN_key").
 std::vector<std::string> flow_flags() {
@@ -105,6 +115,12 @@ TEST_F(ParamsFlows, ReadFlaggedAndKept) {
          {"flow3_growth"},
          {"", 100, 0, 0, -250.5f}},
         {"growth just above -100", "flow3_amount = 100\nflow3_growth = -99.999\n", 0, {}, {"", 100, 0, 0, -99.999f}},
+        {"an amount beyond what the program shows",
+         "flow3_amount = -3000000000\n",
+         100,
+         {"flow3_amount"},
+         {"", -3e9f, 0, 0, 0}},
+        {"a large amount it shows", "flow3_amount = -2000000000\n", 0, {}, {"", -2e9f, 0, 0, 0}},
         {"a signed age", "flow3_from_age = -60\n", 100, {"flow3_from_age"}, {"", 0, 0, 0, 0}},
         {"an age that does not parse", "flow3_to_age = 7o\n", 100, {"flow3_to_age"}, {"", 0, 0, 7, 0}},
         {"a name cut to 39 characters",

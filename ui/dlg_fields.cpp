@@ -15,6 +15,15 @@
 #include "params.h"
 #include "util.h"
 
+namespace {
+// Until the core says it (util.h): whether an amount is one the program can show.
+const char* amount_problem(float v) {
+    if (double(v) > 2147483647.0) return "more than the largest amount, $2,147,483,647";
+    if (v < 0) return "negative, which this amount cannot be";
+    return nullptr;
+}
+}  // namespace
+
 EditColours edit_colours(bool flagged) {
     QColor window = QGuiApplication::palette().color(QPalette::Active, QPalette::Base);
     return {flagged ? QColor(255, 0, 0) : QColor(0, 0, 0), QColor(236, 236, 236), window};
@@ -26,7 +35,8 @@ void FieldEdit::set_colours(const EditColours& c) {
     colours_ = c;
     coloured_ = true;
     QPalette pal = palette();
-    pal.setColor(QPalette::Text, c.text);
+    // A greyed field keeps the platform's faint text.
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) pal.setColor(g, QPalette::Text, c.text);
     // The panel itself is left unpainted: paintEvent lays down both backgrounds.
     pal.setColor(QPalette::Base, Qt::transparent);
     setPalette(pal);
@@ -61,7 +71,11 @@ QRect FieldEdit::text_rect() const {
 }
 
 void FieldEdit::paintEvent(QPaintEvent* e) {
-    if (coloured_) {
+    if (coloured_ && !isEnabled()) {
+        // Greyed: the form's own background, no text background.
+        QPainter p(this);
+        p.fillRect(rect().adjusted(1, 1, -1, -1), palette().color(QPalette::Disabled, QPalette::Window));
+    } else if (coloured_) {
         QPainter p(this);
         p.fillRect(rect().adjusted(1, 1, -1, -1), colours_.brush);
         QRect text = text_rect();
@@ -109,11 +123,17 @@ void fill_field(FieldEdit* edit, const Field& f, const unsigned char* flags) {
     int limit = FIELD_READ_LIMIT;
     // A value whose text is longer is shown whole, not cut by the field.
     if (f.fmt != FieldFmt::Name && text.size() > limit) limit = int(text.size());
+    const bool flagged = f.flag != 0 && flags[f.flag] != 0;
+    // A value in error shows again as the user typed it, until it is changed.
+    const QString typed = flagged ? flag_typed(flags, f.flag) : QString();
+    if (!typed.isNull()) {
+        text = typed;
+        if (text.size() > limit) limit = int(text.size());
+    }
     edit->setMaxLength(limit);
     edit->setText(text);
     edit->setModified(false);
     edit->setCursorPosition(0);
-    const bool flagged = f.flag != 0 && flags[f.flag] != 0;
     edit->set_colours(edit_colours(flagged));
     QString why;
     if (flagged) {
@@ -129,12 +149,17 @@ void store_field(const FieldEdit* edit, const Field& f, unsigned char* flags) {
         text_to_buffer(text.left(FIELD_READ_LIMIT), static_cast<char*>(f.value), f.size);
         return;
     }
+    // A text in error left as it was stays in error, with its reason.
+    if (!edit->isModified() && flags[f.flag] && !flag_typed(flags, f.flag).isNull() &&
+        text == flag_typed(flags, f.flag))
+        return;
     if (text.size() > FIELD_READ_LIMIT) {
         // Cutting the text would store a number nobody typed.
         flags[f.flag] = 1;
         set_flag_reason(
             flags, f.flag,
             QString("'%1' is longer than %2 characters; the value was kept").arg(text).arg(FIELD_READ_LIMIT));
+        if (edit->isModified()) set_flag_typed(flags, f.flag, text);
         return;
     }
     const QByteArray bytes = text.toUtf8();
@@ -158,26 +183,49 @@ void store_field(const FieldEdit* edit, const Field& f, unsigned char* flags) {
         *static_cast<uint32_t*>(f.value) = uint32_t(i);
     else
         *static_cast<float*>(f.value) = v;
+    QString why;
+    if (err) {
+        why = parse_reason(text, f.fmt == FieldFmt::Int ? double(uint32_t(i)) : double(v), f.fmt == FieldFmt::Amount);
+    } else if (f.fmt == FieldFmt::Amount) {
+        // Read whole, but more than the program can show and count with.
+        if (const char* problem = amount_problem(v)) {
+            err = 1;
+            why = QString("'%1' is %2").arg(text, QString::fromLatin1(problem));
+        }
+    }
     flags[f.flag] = err;
-    set_flag_reason(
-        flags, f.flag,
-        err ? not_a_number_reason(text, f.fmt == FieldFmt::Int ? double(uint32_t(i)) : double(v)) : QString());
+    set_flag_reason(flags, f.flag, why);
+    if (err) set_flag_typed(flags, f.flag, text);
 }
 
 namespace {
-std::map<std::pair<const unsigned char*, int>, QString> reasons;
-}
+// Why a flag is set, and the text in error as typed (null when none is kept).
+struct FlagNote {
+    QString why;
+    QString typed;
+};
+std::map<std::pair<const unsigned char*, int>, FlagNote> reasons;
+}  // namespace
 
 void set_flag_reason(const unsigned char* flags, int k, const QString& why) {
     if (why.isEmpty())
         reasons.erase({flags, k});
     else
-        reasons[{flags, k}] = why;
+        reasons[{flags, k}].why = why;
 }
 
 QString flag_reason(const unsigned char* flags, int k) {
     const auto it = reasons.find({flags, k});
-    return it == reasons.end() ? QString() : it->second;
+    return it == reasons.end() ? QString() : it->second.why;
+}
+
+void set_flag_typed(const unsigned char* flags, int k, const QString& text) {
+    reasons[{flags, k}].typed = text.isNull() ? QString("") : text;
+}
+
+QString flag_typed(const unsigned char* flags, int k) {
+    const auto it = reasons.find({flags, k});
+    return it == reasons.end() ? QString() : it->second.typed;
 }
 
 void clear_flag_reasons() { reasons.clear(); }
@@ -190,6 +238,18 @@ QString reason_number(double v) {
 
 QString not_a_number_reason(const QString& text, double value) {
     return QString("'%1' is not a number; %2 was read").arg(text, reason_number(value));
+}
+
+QString parse_reason(const QString& text, double value, bool amount) {
+    const QString t = text.trimmed();
+    if (t.startsWith('-')) {
+        // The parsers take no sign: a number after the minus is a negative one.
+        const QByteArray rest = t.mid(1).toUtf8();
+        float v = 0;
+        if (!rest.isEmpty() && (amount ? ctof_e(&v, rest.constData()) : atof_e(&v, rest.constData())) == 0)
+            return QString("'%1' is negative, which this %2 cannot be").arg(text, amount ? "amount" : "value");
+    }
+    return not_a_number_reason(text, value);
 }
 
 void text_to_buffer(const QString& text, char* buf, size_t size) {

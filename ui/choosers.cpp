@@ -146,6 +146,11 @@ void note_reasons_of_reading(const QString& plan_folder) {
                 typed = text;
                 return parse_reason(text, double(v), amount);
             }
+            // Read whole, but an amount the program cannot show.
+            if (const char* problem = amount ? amount_problem(v) : nullptr) {
+                typed = text;
+                return QString("'%1' is %2").arg(text, QString::fromLatin1(problem));
+            }
         }
         return QString();
     };

@@ -15,15 +15,6 @@
 #include "params.h"
 #include "util.h"
 
-namespace {
-// Until the core says it (util.h): whether an amount is one the program can show.
-const char* amount_problem(float v) {
-    if (double(v) > 2147483647.0) return "more than the largest amount, $2,147,483,647";
-    if (v < 0) return "negative, which this amount cannot be";
-    return nullptr;
-}
-}  // namespace
-
 EditColours edit_colours(bool flagged) {
     QColor window = QGuiApplication::palette().color(QPalette::Active, QPalette::Base);
     return {flagged ? QColor(255, 0, 0) : QColor(0, 0, 0), QColor(236, 236, 236), window};
@@ -274,4 +265,10 @@ QString amounts_reason(float least, float full) {
     amount_text(b, double(full));
     return QString("the least amount (%1) is above the full amount (%2)")
         .arg(QString::fromLatin1(a), QString::fromLatin1(b));
+}
+
+const char* amount_problem(float v) {
+    if (double(v) > 2147483647.0) return "more than the largest amount, $2,147,483,647";
+    if (v < 0) return "negative, which this amount cannot be";
+    return nullptr;
 }

@@ -128,6 +128,10 @@ QString parse_reason(const QString& text, double value, bool amount);
 QString ending_age_reason();
 QString amounts_reason(float least, float full);
 
+// Until the core says it (util.h): nullptr when `v` is an amount the program
+// can show; else why not ("more than the largest amount, $2,147,483,647").
+const char* amount_problem(float v);
+
 // Copies `text` into the byte buffer `buf` of `size` bytes in the local 8-bit
 // encoding, cut to the whole characters that fit before the NUL.
 void text_to_buffer(const QString& text, char* buf, size_t size);

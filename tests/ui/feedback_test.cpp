@@ -43,9 +43,7 @@ private:
 private slots:
     void initTestCase() { QVERIFY(dir_.enter()); }
     void cleanupTestCase() { dir_.leave(); }
-    void init() {
-        reset_window_test();
-    }
+    void init() { reset_window_test(); }
 
     // A red field says why it is red: the text that was read from the file
     // (or typed) and what is wrong with it; the message after Open lists
@@ -199,7 +197,7 @@ private slots:
         w.waitForWork();
         watch.stop();
         msg_set_headless(true);
-        QCOMPARE(boxes, 2);  // the reason, then "Simulation Errors!"
+        QCOMPARE(boxes, 1);  // "Simulation Errors!" with the reason
         QCOMPARE(progress_seen, 0);
     }
 };

@@ -17,7 +17,6 @@
 #include "ini.h"
 #include "msgbox.h"
 #include "params.h"
-#include "returns_plan.h"
 #include "settings.h"
 #include "util.h"
 
@@ -93,100 +92,6 @@ bool path_bytes(QWidget* owner, const QString& path, QByteArray& bytes) {
     return true;
 }
 
-// Why each flag a reading set is set, from the texts the file held (the
-// reader keeps them until the next file is read), for the red fields'
-// tooltips.
-void note_reasons_of_reading(const QString& plan_folder) {
-    clear_flag_reasons();
-    enum Kind { Text, Int, Num, Switch };
-    auto kind_of_param = [](int k) {
-        switch (k) {
-            case 2:
-            case 3:
-            case 4:
-            case 7:
-            case 10:
-            case 25:
-            case 29:
-                return Int;
-            case 13:
-            case 17:
-            case 21:
-            case 34:
-            case 35:
-                return Text;
-            case 28:
-            case 30:
-            case 31:
-            case 32:
-            case 33:
-                return Switch;
-            default:
-                return Num;
-        }
-    };
-    // The reason, and the file's text when it did not read as a number:
-    // the form shows that text again, as it would the user's.
-    QString typed;
-    auto reason = [&typed](Kind kind, const char* key, bool amount) -> QString {
-        typed = QString();
-        const char* raw = INI_GetString(PARAM_SECTION, key);
-        if (!raw) return QString();
-        const QString text = QString::fromLocal8Bit(raw);
-        if (kind == Switch) return QString("'%1' is not yes or no; it was not read").arg(text);
-        if (kind == Int) {
-            int32_t v = 0;
-            if (atoi_e(&v, raw)) {
-                typed = text;
-                return parse_reason(text, double(uint32_t(v)), false);
-            }
-        } else if (kind == Num) {
-            float v = 0;
-            if (atof_e(&v, raw)) {
-                typed = text;
-                return parse_reason(text, double(v), amount);
-            }
-            // Read whole, but an amount the program cannot show.
-            if (const char* problem = amount ? amount_problem(v) : nullptr) {
-                typed = text;
-                return QString("'%1' is %2").arg(text, QString::fromLatin1(problem));
-            }
-        }
-        return QString();
-    };
-    // The amounts: the stash, the spending, social security, the batch stashes.
-    auto is_amount = [](int k) {
-        return k == 1 || k == 26 || (k >= 14 && k <= 24 && (k - 13) % 4 != 0 && (k - 13) % 4 != 3);
-    };
-    struct Pair {
-        int least;
-        const float* min;
-        const float* max;
-    };
-    const Pair pairs[] = {{14, &params.cat1_expense_amount_min, &params.cat1_expense_amount_max},
-                          {18, &params.cat2_expense_amount_min, &params.cat2_expense_amount_max},
-                          {22, &params.cat3_expense_amount_min, &params.cat3_expense_amount_max}};
-    for (int k = 1; k < NPERROR; ++k) {
-        if (!Perror[k]) continue;
-        if (k >= 36) {
-            set_flag_reason(Perror, k, returns_flag_reason(k, plan_folder));
-            continue;
-        }
-        QString why = reason(Kind(kind_of_param(k)), param_key_of_flag(k), is_amount(k));
-        if (why.isEmpty() && k == 4 && params.end_age < params.start_age) why = ending_age_reason();
-        for (const Pair& p : pairs)
-            if (why.isEmpty() && (k == p.least || k == p.least + 1) && *p.min > *p.max)
-                why = amounts_reason(*p.min, *p.max);
-        set_flag_reason(Perror, k, why);
-        if (!why.isEmpty() && !typed.isNull()) set_flag_typed(Perror, k, typed);
-    }
-    for (int k = 1; k < NBERROR; ++k) {
-        if (!Berror[k]) continue;
-        set_flag_reason(Berror, k, reason(k >= 7 ? Switch : Num, batch_key_of_flag(k), k <= 5));
-        if (!flag_reason(Berror, k).isEmpty() && !typed.isNull()) set_flag_typed(Berror, k, typed);
-    }
-}
-
 void set_target(char* target, const QByteArray& bytes) {
     std::memcpy(target, bytes.constData(), size_t(bytes.size()));
     target[bytes.size()] = '\0';
@@ -246,13 +151,18 @@ bool open_plan_file(QWidget* owner, const QString& given, char* target, bool rem
     set_target(target, bytes);
     plan_changed = false;
     if (remember) recent_plans_add(path);
-    note_reasons_of_reading(QFileInfo(path).absolutePath());
-    // The fixed message, then which values it means and why.
+    // The fixed message, then which values it means and why; then every
+    // line of the file that was not read (a misspelled key, say), as the
+    // command-line program warns of them.
+    QStringList warnings;
+    for (const std::string& w : plan_warnings(QFile::encodeName(QFileInfo(path).fileName()).constData()))
+        warnings << "Warning: " + QString::fromLocal8Bit(w.c_str());
+    QStringList parts;
     if (Perror[0])
-        msg_box(owner,
-                QString("Errors data file.  Please check source data. Parameters in error are highlighted in red.") +
-                    "\n\n" + error_details().join("\n"),
-                MainWinName);
+        parts << QString("Errors data file.  Please check source data. Parameters in error are highlighted in red.") +
+                     "\n\n" + error_details().join("\n");
+    if (!warnings.isEmpty()) parts << warnings.join("\n");
+    if (!parts.isEmpty()) msg_box(owner, parts.join("\n\n"), MainWinName);
     return true;
 }
 

@@ -28,8 +28,9 @@ void OpenDialog(QWidget* owner, char* target);
 // What OpenDialog does once a file is chosen, for a plan named otherwise (on
 // the command line, dropped on the window, from the recent plans): reads
 // `path` (made absolute) over the defaults into `params` and `BatchDat`,
-// setting the flags, with the same messages (a value in error: the keys are
-// listed). Returns true when the file was read and became the current file;
+// setting the flags, with the same messages (the values in error by their
+// form labels with why, then a "Warning: " line for every line of the file
+// that was not read). Returns true when the file was read and became the current file;
 // it is then the first recent plan, unless `remember` is false. A file that
 // cannot be opened or holds a malformed line changes nothing and says so.
 bool open_plan_file(QWidget* owner, const QString& path, char* target, bool remember = true);

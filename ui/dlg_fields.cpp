@@ -9,8 +9,6 @@
 #include <QStyleOptionFrame>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <utility>
 
 #include "params.h"
 #include "util.h"
@@ -140,17 +138,17 @@ void store_field(const FieldEdit* edit, const Field& f, unsigned char* flags) {
         text_to_buffer(text.left(FIELD_READ_LIMIT), static_cast<char*>(f.value), f.size);
         return;
     }
-    // A text in error left as it was stays in error, with its reason.
-    if (!edit->isModified() && flags[f.flag] && !flag_typed(flags, f.flag).isNull() &&
-        text == flag_typed(flags, f.flag))
-        return;
+    // A text in error shown again as it was typed reads as typed: it is in
+    // error again, not a shown value that fails to read back.
+    const bool shown_as_typed =
+        flags[f.flag] && !flag_typed(flags, f.flag).isNull() && text == flag_typed(flags, f.flag);
     if (text.size() > FIELD_READ_LIMIT) {
         // Cutting the text would store a number nobody typed.
         flags[f.flag] = 1;
         set_flag_reason(
             flags, f.flag,
             QString("'%1' is longer than %2 characters; the value was kept").arg(text).arg(FIELD_READ_LIMIT));
-        if (edit->isModified()) set_flag_typed(flags, f.flag, text);
+        if (edit->isModified() || shown_as_typed) set_flag_typed(flags, f.flag, text);
         return;
     }
     const QByteArray bytes = text.toUtf8();
@@ -163,7 +161,7 @@ void store_field(const FieldEdit* edit, const Field& f, unsigned char* flags) {
         err = ctof_e(&v, bytes.constData());
     else
         err = atof_e(&v, bytes.constData());
-    if (err && !edit->isModified()) {
+    if (err && !edit->isModified() && !shown_as_typed) {
         // The shown text does not stand for the value (too large for an
         // amount's text, say) and the user did not replace it: keep the value.
         flags[f.flag] = 1;
@@ -186,61 +184,52 @@ void store_field(const FieldEdit* edit, const Field& f, unsigned char* flags) {
     }
     flags[f.flag] = err;
     set_flag_reason(flags, f.flag, why);
-    if (err) set_flag_typed(flags, f.flag, text);
+    // A value in error is saved, and shown again, as typed, never as the
+    // number read from it.
+    set_flag_typed(flags, f.flag, err ? text : QString());
 }
 
-namespace {
-// Why a flag is set, and the text in error as typed (null when none is kept).
-struct FlagNote {
-    QString why;
-    QString typed;
-};
-std::map<std::pair<const unsigned char*, int>, FlagNote> reasons;
-}  // namespace
-
+// The reasons and the texts in error live with the plan in the core, which
+// saves a value in error as its text.
 void set_flag_reason(const unsigned char* flags, int k, const QString& why) {
-    if (why.isEmpty())
-        reasons.erase({flags, k});
-    else
-        reasons[{flags, k}].why = why;
+    note_flag_reason(flags, k, why.toStdString());
 }
 
 QString flag_reason(const unsigned char* flags, int k) {
-    const auto it = reasons.find({flags, k});
-    return it == reasons.end() ? QString() : it->second.why;
+    if (flags == Perror) return QString::fromStdString(param_flag_reason(k));
+    if (flags == Berror) return QString::fromStdString(batch_flag_reason(k));
+    return QString();
+}
+
+void clear_flag_reasons() {
+    for (int k = 1; k < NPERROR; ++k) {
+        note_flag_reason(Perror, k, std::string());
+        note_error_text(Perror, k, nullptr);
+    }
+    for (int k = 1; k < NBERROR; ++k) {
+        note_flag_reason(Berror, k, std::string());
+        note_error_text(Berror, k, nullptr);
+    }
 }
 
 void set_flag_typed(const unsigned char* flags, int k, const QString& text) {
-    reasons[{flags, k}].typed = text.isNull() ? QString("") : text;
+    note_error_text(flags, k, text.isNull() ? nullptr : text.toUtf8().constData());
 }
 
 QString flag_typed(const unsigned char* flags, int k) {
-    const auto it = reasons.find({flags, k});
-    return it == reasons.end() ? QString() : it->second.typed;
-}
-
-void clear_flag_reasons() { reasons.clear(); }
-
-QString reason_number(double v) {
-    QString t = QString::number(v, 'f', 3);
-    while (t.contains('.') && (t.endsWith('0') || t.endsWith('.'))) t.chop(1);
-    return t;
+    const char* text = error_text(flags, k);
+    return text ? QString::fromUtf8(text) : QString();
 }
 
 QString not_a_number_reason(const QString& text, double value) {
-    return QString("'%1' is not a number; %2 was read").arg(text, reason_number(value));
+    return QString::fromStdString(number_reason(text.toUtf8().constData(), value));
 }
 
 QString parse_reason(const QString& text, double value, bool amount) {
-    const QString t = text.trimmed();
-    if (t.startsWith('-')) {
-        // The parsers take no sign: a number after the minus is a negative one.
-        const QByteArray rest = t.mid(1).toUtf8();
-        float v = 0;
-        if (!rest.isEmpty() && (amount ? ctof_e(&v, rest.constData()) : atof_e(&v, rest.constData())) == 0)
-            return QString("'%1' is negative, which this %2 cannot be").arg(text, amount ? "amount" : "value");
-    }
-    return not_a_number_reason(text, value);
+    QString why = not_a_number_reason(text, value);
+    // A negative amount says what cannot be negative.
+    if (amount) why.replace("which this value cannot be", "which this amount cannot be");
+    return why;
 }
 
 void text_to_buffer(const QString& text, char* buf, size_t size) {
@@ -265,10 +254,4 @@ QString amounts_reason(float least, float full) {
     amount_text(b, double(full));
     return QString("the least amount (%1) is above the full amount (%2)")
         .arg(QString::fromLatin1(a), QString::fromLatin1(b));
-}
-
-const char* amount_problem(float v) {
-    if (double(v) > 2147483647.0) return "more than the largest amount, $2,147,483,647";
-    if (v < 0) return "negative, which this amount cannot be";
-    return nullptr;
 }

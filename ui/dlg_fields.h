@@ -97,29 +97,28 @@ void fill_field(FieldEdit* edit, const Field& f, const unsigned char* flags);
 void store_field(const FieldEdit* edit, const Field& f, unsigned char* flags);
 
 // Why a flagged value is in error, shown as the tooltip of its red field:
-// the text that was read and what is wrong with it ("'12x' is not a number;
-// 12 was read"). Kept per flag table (Perror or Berror) and flag; an empty
-// text forgets it.
+// the text that was read and what is wrong with it ("'12x' is not a number:
+// only its start reads, as 12"). Kept with the plan (note_flag_reason) per
+// flag table (Perror or Berror) and flag, "" while the flag is clear; an
+// empty text forgets it. clear_flag_reasons forgets every reason and text.
 void set_flag_reason(const unsigned char* flags, int k, const QString& why);
 QString flag_reason(const unsigned char* flags, int k);
 void clear_flag_reasons();
 
 // The text in error as the user typed it (or the plan's file held it), kept
-// with the reason so that the field shows it again; a null text when none is
-// kept. set_flag_reason with an empty reason forgets it too.
+// with the plan (note_error_text, which a save writes in place of the value)
+// so that the field shows it again; a null text when none is kept (a null
+// `text` forgets it).
 void set_flag_typed(const unsigned char* flags, int k, const QString& text);
 QString flag_typed(const unsigned char* flags, int k);
 
-// A number as a reason names it: whole numbers without decimals, others with
-// up to three ("12", "7.5").
-QString reason_number(double v);
-
-// "'<text>' is not a number; <value> was read".
+// Why the parsers turned `text` down after reading `value` from its start,
+// as the plan reader says it (number_reason): "'12x' is not a number: only
+// its start reads, as 12".
 QString not_a_number_reason(const QString& text, double value);
 
-// Why `text` is in error when the parsers turned it down: a negative number
-// says so ("'-3' is negative, which this amount cannot be"; "... this value
-// ..." when not `amount`), anything else is not_a_number_reason.
+// The same, but a negative amount says what it is ("'-3' is negative, which
+// this amount cannot be"; "... this value ..." when not `amount`).
 QString parse_reason(const QString& text, double value, bool amount);
 
 // The reasons of the checks across fields, with the plan's values:
@@ -127,10 +126,6 @@ QString parse_reason(const QString& text, double value, bool amount);
 // amount ($5,000) is above the full amount ($4,000)".
 QString ending_age_reason();
 QString amounts_reason(float least, float full);
-
-// Until the core says it (util.h): nullptr when `v` is an amount the program
-// can show; else why not ("more than the largest amount, $2,147,483,647").
-const char* amount_problem(float v);
 
 // Copies `text` into the byte buffer `buf` of `size` bytes in the local 8-bit
 // encoding, cut to the whole characters that fit before the NUL.

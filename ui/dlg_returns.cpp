@@ -27,7 +27,6 @@
 #include <cmath>
 
 #include "dlg_fields.h"
-#include "field_labels.h"
 #include "gooey.h"
 #include "params.h"
 #include "rates.h"
@@ -474,9 +473,13 @@ void ReturnsForm::store() {
     // An unreadable file tells nothing about cpi: the plan's choice stays.
     params.returns_real = table_ok_ ? real_->isChecked() && table_.cpi >= 0 : plan_real_;
     // The flags of these keys speak of what is stored now.
-    for (int k = FLAG_MODEL; k <= FLAG_REAL; ++k) Perror[k] = 0;
+    for (int k = FLAG_MODEL; k <= FLAG_REAL; ++k) {
+        Perror[k] = 0;
+        set_flag_reason(Perror, k, QString());
+        set_flag_typed(Perror, k, QString());
+    }
+    // Flags again what the file does not allow, with why.
     load_plan_returns(folder_.toLocal8Bit().toStdString());
-    for (int k = FLAG_MODEL; k <= FLAG_REAL; ++k) set_flag_reason(Perror, k, returns_flag_reason(k, folder_));
     unsigned char any = 0;
     for (int k = 1; k < NPERROR; ++k) any |= Perror[k];
     Perror[0] = any;

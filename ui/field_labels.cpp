@@ -2,12 +2,8 @@
 #include "field_labels.h"
 
 #include <cstring>
-#include <string>
-#include <vector>
 
-#include "ini.h"
 #include "params.h"
-#include "returns_plan.h"
 
 namespace {
 
@@ -151,50 +147,3 @@ QStringList labels_in_error(bool with_batch) {
 }
 
 std::span<const int> param_flags_in_form_order() { return form_order; }
-
-QString returns_flag_reason(int k, const QString& plan_folder) {
-    if (k < 36 || k >= NPERROR || !Perror[k]) return QString();
-    const char* const keys[] = {"return_model", "returns_file",  "returns_mix1", "returns_mix2",
-                                "returns_mix3", "returns_block", "returns_real"};
-    const char* raw = INI_GetString(PARAM_SECTION, keys[k - 36]);
-    const QString text = raw ? QString::fromLocal8Bit(raw) : QString();
-    const std::string file = params.returns_file;
-    switch (k) {
-        case 36:
-            return QString("'%1' is not a returns model: uniform, bootstrap or history").arg(text);
-        case 37: {
-            if (QString::fromLocal8Bit(params.returns_file).trimmed().isEmpty())
-                return QStringLiteral("the returns model needs a returns file, and none is named");
-            if (raw && std::strlen(raw) >= sizeof params.returns_file)
-                return QString("the file name is longer than %1 characters").arg(sizeof params.returns_file - 1);
-            ReturnsTable table;
-            std::string error;
-            const QByteArray name = QString::fromLocal8Bit(params.returns_file).trimmed().toLocal8Bit();
-            if (returns_read(returns_resolve(name.toStdString(), plan_folder.toLocal8Bit().toStdString()), table,
-                             error) != 0)
-                return QString::fromLocal8Bit(error.c_str());
-            return QString();
-        }
-        case 38:
-        case 39:
-        case 40: {
-            const int phase = k - 38;
-            const char* const mixes[3] = {params.returns_mix1, params.returns_mix2, params.returns_mix3};
-            std::vector<MixPart> parts;
-            std::string why;
-            if (!mix_parse(mixes[phase], &parts, &why)) return QString::fromLocal8Bit(why.c_str());
-            if (plan_returns.years > 0 && plan_returns_for == params.returns_file &&
-                !mix_of_phase(params, phase, plan_returns, &parts, &why))
-                return QString::fromLocal8Bit(why.c_str());
-            return QString();
-        }
-        case 41:
-            return QString("'%1' is not a block length from 1 to %2 years").arg(text).arg(RETURNS_BLOCK_MAX);
-        case 42:
-            if (params.returns_real && plan_returns.years > 0 && plan_returns.cpi < 0)
-                return QStringLiteral(
-                    "the returns file has no cpi column, so returns after inflation cannot be worked out");
-            return raw ? QString("'%1' is not yes or no; it was not read").arg(text) : QString();
-    }
-    return QString();
-}

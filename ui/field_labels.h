@@ -32,9 +32,3 @@ QStringList labels_in_error(bool with_batch = true);
 // The Perror flags of the forms' values (1..42) in the order labels_in_error
 // names them.
 std::span<const int> param_flags_in_form_order();
-
-// Why a flag of the returns keys (36..42) is set, from the plan and the file
-// it names (found from `plan_folder`) and, for a value that did not read, the
-// plan file's text: "the returns file has no cpi column, so returns after
-// inflation cannot be worked out". "" when the flag is not set.
-QString returns_flag_reason(int k, const QString& plan_folder);

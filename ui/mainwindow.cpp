@@ -517,6 +517,8 @@ void MainWindow::command(int id) {
             std::memset(Perror, 0, sizeof Perror);
             std::memset(Berror, 0, sizeof Berror);
             clear_flag_reasons();
+            // Nor does it keep the comments and unknown lines of the file read before.
+            plan_forget_lines();
             srcfile[0] = '\0';
             plan_changed = false;
             // No message: the title says "Untitled" and the results area is cleared.

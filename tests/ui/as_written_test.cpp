@@ -412,12 +412,12 @@ private slots:
         QTest::addColumn<QString>("lines");
         QTest::addColumn<QString>("said");
         QTest::newRow("an amount that reads partly") << "start_amount = 1.5M"
-                                                     << "Stash: '1.5M' is not a number; 1.5 was read";
+                                                     << "Stash: '1.5M' is not a number: only its start reads, as 1.5";
         QTest::newRow("a negative age") << "end_age = -3"
                                         << "Ending Age: '-3' is negative, which this value cannot be";
         QTest::newRow("real returns from a file without cpi")
             << "return_model = bootstrap\nreturns_file = nocpi.csv\nreturns_real = Y"
-            << "After inflation: the returns file has no cpi column, so returns after inflation cannot be worked out";
+            << "After inflation: the returns file has no cpi column, which returns after inflation need";
     }
     void open_message_names_fields_and_says_why() {
         QFETCH(QString, lines);

@@ -296,8 +296,12 @@ private slots:
         QTest::addColumn<bool>("flag_before");
         QTest::addColumn<QStringList>("messages");
         QTest::newRow("valid: nothing") << "3" << false << false << QStringList{};
-        QTest::newRow("3.5% flags the CPI") << "3.5%" << false << false << QStringList{input_errors};
-        QTest::newRow("Cancel repeats an earlier error") << "3" << true << true << QStringList{input_errors};
+        // The message names each value in error by its label, with why.
+        QTest::newRow("3.5% flags the CPI")
+            << "3.5%" << false << false
+            << QStringList{input_errors + "\n\nAlternate CPI: '3.5%' is not a number: only its start reads, as 3.5"};
+        QTest::newRow("Cancel repeats an earlier error")
+            << "3" << true << true << QStringList{input_errors + "\n\nApply to Group 2"};
         QTest::newRow("OK clears an earlier error") << "3" << false << true << QStringList{};
     }
     void command_messages() {

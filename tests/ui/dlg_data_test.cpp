@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <cstring>
@@ -540,8 +541,9 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<double>("stored");
         QTest::addColumn<int>("error");
+        // Stored whole, and flagged: more than the largest amount.
         QTest::newRow("typing stops at 19 characters") << 1 << 100.0 << "$1,000,000,000,000,000,000"
-                                                       << "$1,000,000,000,000," << 1e12 << 0;
+                                                       << "$1,000,000,000,000," << 1e12 << 1;
         QTest::newRow("19 digits of a rate") << 5 << 0.0 << "1234567890.12345678901"
                                              << "1234567890.12345678" << 1234567890.0 << 0;
         QTest::newRow("19-character rate text read whole") << 16 << 1e15 << ""
@@ -621,7 +623,9 @@ private slots:
         drive(open_data, [&](QDialog* dlg) {
             for (QLabel* label : dlg->findChildren<QLabel*>()) {
                 if (label->text() == "Stored in file Debug.txt") found = true;
-                if (label->fontMetrics().horizontalAdvance(label->text()) > label->width()) cut << label->text();
+                // The "&" of a mnemonic is not drawn: its letter is underlined.
+                const QString shown = QString(label->text()).remove(QRegularExpression("&(?!&)"));
+                if (label->fontMetrics().horizontalAdvance(shown) > label->width()) cut << label->text();
             }
             click(ctl<QPushButton>(dlg, 40067));
         });
@@ -669,14 +673,14 @@ private slots:
         QTest::addColumn<bool>("flag_before");
         QTest::addColumn<QStringList>("messages");
         QTest::newRow("all valid: nothing") << "5" << false << "500" << false << false << QStringList{};
-        const QString bad_rate = input_errors + "\n\nStage 1 Interest: '7.5%' is not a number; 7.5 was read";
+        const QString bad_rate = input_errors + "\n\nStage 1 Interest: '7.5%' is not a number: only its start reads, as 7.5";
         QTest::newRow("bad rate: error") << "7.5%" << false << "500" << false << false << QStringList{bad_rate};
         QTest::newRow("logs with 11 trials: warning")
             << "" << true << "11" << false << false << QStringList{log_warning};
         QTest::newRow("logs with 10 trials: nothing") << "" << true << "10" << false << false << QStringList{};
         QTest::newRow("error first, then warning")
             << "x" << true << "600" << false << false
-            << QStringList{input_errors + "\n\nStage 1 Interest: 'x' is not a number; 0 was read", log_warning};
+            << QStringList{input_errors + "\n\nStage 1 Interest: 'x' is not a number", log_warning};
         QTest::newRow("Cancel repeats an earlier error")
             << "" << false << "500" << true << true << QStringList{input_errors + "\n\nSummary text file"};
         QTest::newRow("OK clears an earlier error") << "" << false << "500" << false << true << QStringList{};

@@ -231,10 +231,10 @@ private slots:
         QTest::addColumn<bool>("names_file");  // a file was tried: the box names it
         // (a name in a sub-folder that does not exist is refused by the form)
         QTest::newRow("a folder in the way") << "taken.txt"
-                                             << "report file error:: " << true;
+                                             << "report file error: " << true;
         QTest::newRow("empty name names the folder") << ""
-                                                     << "report file error:: " << true;
-        QTest::newRow("path too long") << QString(240, 'n') << "report file error:: " << false;
+                                                     << "report file error: " << true;
+        QTest::newRow("path too long") << QString(240, 'n') << "report file error: " << false;
     }
     void failures_are_reported() {
         QFETCH(QString, name);
@@ -309,7 +309,7 @@ private slots:
             const ShownMessage& m = msg_shown()[0];
             QCOMPARE(m.caption, QString(MainWinName));
             QVERIFY(m.owned);
-            QCOMPARE(m.text, QString("report file error:: %1 \"%2\" names a file outside the plan's folder; give a "
+            QCOMPARE(m.text, QString("report file error: %1 \"%2\" names a file outside the plan's folder; give a "
                                      "file name in that folder (or in one of its sub-folders)")
                                  .arg(refused, name));
             // Nothing stored, nothing written.

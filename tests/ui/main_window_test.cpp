@@ -435,7 +435,8 @@ private slots:
         QTest::addColumn<QStringList>("messages");
         QTest::newRow("a stash that does not read")
             << 40005 << "40010"
-            << "12x" << QStringList{QString(InputErrors) + "\n\nStash: '12x' is not a number; 12 was read"};
+            << "12x"
+            << QStringList{QString(InputErrors) + "\n\nStash: '12x' is not a number: only its start reads, as 12"};
         QTest::newRow("a good stash") << 40005 << "40010"
                                       << "$1,234,567" << QStringList();
         QTest::newRow("trials with logs: warning") << 40005 << "40043"
@@ -444,7 +445,7 @@ private slots:
                                                               << "3.5%"
                                                               << QStringList{QString(InputErrors) +
                                                                              "\n\nAlternate CPI: '3.5%' is not a "
-                                                                             "number; 3.5 was read"};
+                                                                             "number: only its start reads, as 3.5"};
         QTest::newRow("a good batch stash") << 40010 << "40103"
                                             << "$1,200,000" << QStringList();
     }
@@ -463,6 +464,7 @@ private slots:
             if (!dlg) return;
             if (auto* edit = dlg->findChild<QLineEdit*>(field)) {
                 edit->setText(text);
+                edit->setModified(true);  // as typing leaves it
                 typed = true;
             }
             if (auto* ok = dlg->findChild<QPushButton*>("40068"))
@@ -575,7 +577,7 @@ private slots:
         QTest::addColumn<bool>("exists");     // it holds a file beforehand
         QTest::addColumn<int>("answer");      // -1 no question expected, 0 no, 1 yes
         QTest::addColumn<bool>("written");
-        QTest::newRow("a new name") << "retire2" << false << -1 << true;
+        QTest::newRow("a new name") << "retire2.ini" << false << -1 << true;
         QTest::newRow("the current file itself") << "current.ini" << true << -1 << true;
         QTest::newRow("another file, replace it") << "other.ini" << true << 1 << true;
         QTest::newRow("another file, keep it") << "other.ini" << true << 0 << false;
@@ -712,8 +714,9 @@ private slots:
         if (save) {
             QVERIFY(!seen.confirms);  // asked by the program itself, only for another file
             QCOMPARE(seen.selected, QStringList{current});
-            QCOMPARE(QString(srcfile), typed);
-            QVERIFY(QFile::exists(typed));
+            // Typed without an extension: the plan's is added.
+            QCOMPARE(QString(srcfile), typed + ".ini");
+            QVERIFY(QFile::exists(typed + ".ini"));
         } else {
             QCOMPARE(QString(srcfile), current);  // cancelled
         }
@@ -812,7 +815,8 @@ private slots:
                                      << 250000.0f;
         QTest::newRow("a value in error")
             << QByteArray("[Zelvaron]\nstart_amount = 12x\n") << true
-            << QString(FileErrors) + "\n\nStash: '12x' is not a number; 12 was read" << 12.0f;
+            << QString(FileErrors) + "\n\nStash: '12x' is not a number: only its start reads, as 12"
+            << 12.0f;
         QTest::newRow("an expense minimum above its maximum")
             << QByteArray("[Zelvaron]\ncat2_expense_amount_min = 5000\ncat2_expense_amount_max = 4000\n") << true
             << QString(FileErrors) +

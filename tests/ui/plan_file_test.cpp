@@ -239,7 +239,8 @@ private slots:
         msg_clear_shown();
         w.command(CMD_NEW);
         QCOMPARE(w.windowTitle(), "Untitled" + dash + MainWinName);
-        QCOMPARE(msg_shown().at(0).caption, QString(MainWinName));
+        // The title says it: no box.
+        QCOMPARE(shown_texts(), QStringList());
     }
 
     // File > Open Example lists the shipped plans; each opens as an untitled

@@ -107,8 +107,11 @@ int DlgBatch(QWidget* owner) {
     for (const Field& f : fields) fill_field(dlg.control<FieldEdit>(f.id), f, Berror);
     for (const Switch& s : switches) dlg.control<QCheckBox>(s.id)->setChecked(*s.value);
     // The categories by the names the plan gives them.
-    for (int c = 1; c <= 3; ++c)
-        dlg.control<QCheckBox>(switches[c - 1].id)->setText(QString("Apply to %1").arg(category_name(c)));
+    for (int c = 1; c <= 3; ++c) {
+        QCheckBox* box = dlg.control<QCheckBox>(switches[c - 1].id);
+        box->setText(QString("Apply to %1").arg(category_name(c)));
+        box->setAccessibleName(box->text());
+    }
     dlg.wire_buttons(40068, 40067, [&dlg] { store_noting_changes([&dlg] { store(dlg); }); });
     dlg.exec();
     return 0;

@@ -429,6 +429,49 @@ private slots:
         QCOMPARE(shown_texts(), QStringList{QString(FileErrors) + "\n\n" + said});
     }
 
+    // After Open the message names every line the reader did not read, as
+    // the command-line program warns of them; after values in error when
+    // there are some.
+    void open_shows_the_readers_warnings_data() {
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a misspelled key")
+            << "start_amout = 1200000"
+            << "Warning: warned.ini, line 3: unknown key 'start_amout' (did you mean start_amount?)";
+        QTest::newRow("a misspelled key and a value in error")
+            << "start_amout = 1200000\nend_age = 9x"
+            << QString(FileErrors) +
+                   "\n\nEnding Age: '9x' is not a number: only its start reads, as 9\n\n"
+                   "Warning: warned.ini, line 3: unknown key 'start_amout' (did you mean start_amount?)";
+    }
+    void open_shows_the_readers_warnings() {
+        QFETCH(QString, lines);
+        QFETCH(QString, message);
+        QVERIFY(write_file(path("warned.ini"), ("[Zelvaron]\nnum_sims = 20\n" + lines + "\n").toLocal8Bit()));
+        MainWindow w;
+        QVERIFY(w.openPlan(path("warned.ini")));
+        QCOMPARE(shown_texts(), QStringList{message});
+    }
+
+    // New forgets the comments and unknown lines of the plan read before: a
+    // new plan saved holds none of them.
+    void new_forgets_the_kept_lines() {
+        QVERIFY(write_file(path("commented.ini"), "[Zelvaron]\n# my own note\nnum_sims = 20\nmy_key = 7\n"));
+        MainWindow w;
+        QVERIFY(w.openPlan(path("commented.ini")));
+        // Saved as it is, the plan keeps them.
+        chooser_queue_path(path("kept.ini"));
+        w.command(CMD_SAVE_AS);
+        QVERIFY(read_file(path("kept.ini")).contains("# my own note"));
+        QVERIFY(read_file(path("kept.ini")).contains("my_key = 7"));
+        w.command(CMD_NEW);
+        chooser_queue_path(path("fresh.ini"));
+        w.command(CMD_SAVE_AS);
+        const QByteArray fresh = read_file(path("fresh.ini"));
+        QVERIFY2(!fresh.contains("my own note") && !fresh.contains("my_key"), fresh.constData());
+        QVERIFY(fresh.contains("num_sims"));
+    }
+
     // A run that fails shows one box: the fixed message with the engine's
     // reason, not a second box after the reason.
     void failed_run_shows_one_box() {

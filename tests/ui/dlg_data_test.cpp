@@ -673,7 +673,8 @@ private slots:
         QTest::addColumn<bool>("flag_before");
         QTest::addColumn<QStringList>("messages");
         QTest::newRow("all valid: nothing") << "5" << false << "500" << false << false << QStringList{};
-        const QString bad_rate = input_errors + "\n\nStage 1 Interest: '7.5%' is not a number: only its start reads, as 7.5";
+        const QString bad_rate =
+            input_errors + "\n\nStage 1 Interest: '7.5%' is not a number: only its start reads, as 7.5";
         QTest::newRow("bad rate: error") << "7.5%" << false << "500" << false << false << QStringList{bad_rate};
         QTest::newRow("logs with 11 trials: warning")
             << "" << true << "11" << false << false << QStringList{log_warning};

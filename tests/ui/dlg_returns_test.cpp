@@ -220,8 +220,9 @@ private slots:
         QCOMPARE(Perror[0], 1);
         // The message names the field by its label and says why.
         QCOMPARE(shown_texts().size(), 1);
-        QVERIFY2(shown_texts()[0].startsWith("Errors in input data.  Fields in error are highlighted in red.\n\nFile: "),
-                 qPrintable(shown_texts()[0]));
+        QVERIFY2(
+            shown_texts()[0].startsWith("Errors in input data.  Fields in error are highlighted in red.\n\nFile: "),
+            qPrintable(shown_texts()[0]));
         QVERIFY2(shown_texts()[0].contains("gone.csv"), qPrintable(shown_texts()[0]));
     }
 

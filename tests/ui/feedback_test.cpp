@@ -56,17 +56,18 @@ private slots:
         QTest::addColumn<QString>("tip");
         QTest::addColumn<QString>("keys");  // listed after Open's message, one a line
         // The form's order: Number of Sims comes before the stages.
-        const QString from_file = "Number of Sims: '9z' is not a number: only its start reads, as 9\n"
-                                  "Stage 1 Interest: '7.5%' is not a number: only its start reads, as 7.5";
+        const QString from_file =
+            "Number of Sims: '9z' is not a number: only its start reads, as 9\n"
+            "Stage 1 Interest: '7.5%' is not a number: only its start reads, as 7.5";
         QTest::newRow("stash from the file") << QByteArray("[Zelvaron]\nstart_amount = 12x\n") << QString() << 40010
                                              << "'12x' is not a number: only its start reads, as 12"
                                              << "Stash: '12x' is not a number: only its start reads, as 12";
-        QTest::newRow("rate from the file") << QByteArray("[Zelvaron]\nmkt_return_avg1 = 7.5%\nnum_sims = 9z\n")
-                                            << QString() << 1001 << "'7.5%' is not a number: only its start reads, as 7.5"
-                                            << from_file;
-        QTest::newRow("trials from the file") << QByteArray("[Zelvaron]\nmkt_return_avg1 = 7.5%\nnum_sims = 9z\n")
-                                              << QString() << 40043 << "'9z' is not a number: only its start reads, as 9"
-                                              << from_file;
+        QTest::newRow("rate from the file")
+            << QByteArray("[Zelvaron]\nmkt_return_avg1 = 7.5%\nnum_sims = 9z\n") << QString() << 1001
+            << "'7.5%' is not a number: only its start reads, as 7.5" << from_file;
+        QTest::newRow("trials from the file")
+            << QByteArray("[Zelvaron]\nmkt_return_avg1 = 7.5%\nnum_sims = 9z\n") << QString() << 40043
+            << "'9z' is not a number: only its start reads, as 9" << from_file;
         QTest::newRow("ending age below the retirement age")
             << QByteArray("[Zelvaron]\nstart_age = 65\nend_age = 60\n") << QString() << 1002
             << "the ending age (60) is below the retirement age (65)"
@@ -76,9 +77,9 @@ private slots:
             << 40057 << "the least amount ($5,000) is above the full amount ($4,000)"
             << "Min Spend, Group 1: the least amount ($5,000) is above the full amount ($4,000)\n"
                "Max Spend, Group 1: the least amount ($5,000) is above the full amount ($4,000)";
-        QTest::newRow("typed in the form")
-            << QByteArray("[Zelvaron]\n") << "1,000.50" << 40041 << "'1,000.50' is not a number: only its start reads, as 1000"
-            << "";
+        QTest::newRow("typed in the form") << QByteArray("[Zelvaron]\n") << "1,000.50" << 40041
+                                           << "'1,000.50' is not a number: only its start reads, as 1000"
+                                           << "";
         QTest::newRow("unflagged field") << QByteArray("[Zelvaron]\nstart_amount = 12x\n") << QString() << 1000 << ""
                                          << "Stash: '12x' is not a number: only its start reads, as 12";
     }

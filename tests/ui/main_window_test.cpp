@@ -815,8 +815,7 @@ private slots:
                                      << 250000.0f;
         QTest::newRow("a value in error")
             << QByteArray("[Zelvaron]\nstart_amount = 12x\n") << true
-            << QString(FileErrors) + "\n\nStash: '12x' is not a number: only its start reads, as 12"
-            << 12.0f;
+            << QString(FileErrors) + "\n\nStash: '12x' is not a number: only its start reads, as 12" << 12.0f;
         QTest::newRow("an expense minimum above its maximum")
             << QByteArray("[Zelvaron]\ncat2_expense_amount_min = 5000\ncat2_expense_amount_max = 4000\n") << true
             << QString(FileErrors) +

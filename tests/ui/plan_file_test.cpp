@@ -207,7 +207,8 @@ private slots:
         QCOMPARE(q.caption, QString(MainWinName));
         const QString written = command == CMD_SAVE ? plan : other;
         if (yes) {
-            QVERIFY(read_bytes(written).contains("start_amount            = 12\n"));
+            // Saved as written: the value in error is not replaced by the 12 read from it.
+            QVERIFY(read_bytes(written).contains("start_amount            = 12x\n"));
         } else {
             QVERIFY(chooser_requests().empty());
             QCOMPARE(read_bytes(plan), file);

@@ -159,6 +159,36 @@ TEST_F(PlanLinesTest, HandEditedPlansAreNamedKeptAndSavedAsWritten) {
     }
 }
 
+TEST_F(PlanLinesTest, AnUnknownKeyIsOfferedTheKnownKeyWithinTwoEdits) {
+    const std::string base = default_plan(dir_);
+    struct Case {
+        const char* key;
+        const char* meant;  // "" none
+    };
+    const Case cases[] = {
+        {"start_amout", "start_amount"},    // a letter left out
+        {"START_AMOUNTS", "start_amount"},  // one too many, in capitals
+        {"satrt_age", "start_age"},         // two letters swapped
+        {"strat_ag", "start_age"},          // swapped and one left out: two edits
+        {"num_simms", "num_sims"},          //
+        {"returns_mx2", "returns_mix2"},    // a key of the returns
+        {"batch_stash9", "Batch_Stash0"},   // as the program spells it
+        {"strt_ag", "start_age"},           // two left out
+        {"srt_ag", ""},                     // three: too far to guess
+        {"comments", ""},                   //
+        {"usealtcpi", "UseAltCPI1"},        // the first of equals wins
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        int code = -1;
+        read_and_save(base + c.key + " = 1\n", &code);
+        const std::string line = std::to_string(line_of(base + c.key, c.key));
+        const std::string want = "p, line " + line + ": unknown key '" + c.key + "'" +
+                                 (c.meant[0] ? std::string(" (did you mean ") + c.meant + "?)" : "");
+        EXPECT_EQ(plan_warnings("p"), std::vector<std::string>{want});
+    }
+}
+
 TEST_F(PlanLinesTest, ValuesInErrorSayWhy) {
     const std::string base = default_plan(dir_);
     struct Case {

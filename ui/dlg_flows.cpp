@@ -81,8 +81,8 @@ void read_row(const QString text[FLOW_KEYS], CashFlow* f, bool bad[FLOW_KEYS], Q
     }
     if (!bad[FLOW_GROWTH] && *flow_growth_problem(*f)) {
         bad[FLOW_GROWTH] = true;
-        why[FLOW_GROWTH] = QString("the growth (%1%) must be above -100%")
-                               .arg(QString::fromStdString(reason_number(double(f->growth))));
+        why[FLOW_GROWTH] =
+            QString("the growth (%1%) must be above -100%").arg(QString::number(double(f->growth), 'g', 10));
     }
 }
 
@@ -147,8 +147,13 @@ FlowsForm::FlowsForm(QWidget* owner) : QDialog(owner) {
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    for (int i = 0; i < NFLOWS; ++i)
-        if (flow_used(params.flow[i])) addRow(i, params.flow[i], Perror);
+    // The plan's flows, and a flow whose amount reads as 0 but holds a value
+    // in error (it is saved as typed, so it is shown as typed).
+    for (int i = 0; i < NFLOWS; ++i) {
+        bool flagged = false;
+        for (int j = 0; j < FLOW_KEYS; ++j) flagged = flagged || Perror[flow_flag(i, j)];
+        if (flow_used(params.flow[i]) || flagged) addRow(i, params.flow[i], Perror);
+    }
 
     connect(table_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (!filling_) checkRow(item->row());

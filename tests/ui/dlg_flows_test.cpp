@@ -18,6 +18,7 @@
 #include "paint.h"
 #include "params.h"
 #include "params_flows.h"
+#include "returns_plan.h"
 
 namespace {
 
@@ -187,6 +188,8 @@ private slots:
         // Opened again, the cell is still red with its reason.
         const bool again = drive([] { DlgFlows(nullptr); },
                                  [&](QDialog* dlg) {
+                                     QCOMPARE(table_of(dlg)->rowCount(), 1);
+                                     QCOMPARE(cell(dlg, 0, column), text);  // as typed
                                      QVERIFY(red(dlg, 0, column));
                                      QCOMPARE(table_of(dlg)->item(0, column)->toolTip(), reason);
                                      press(dlg, "cancel");

@@ -13,6 +13,7 @@
 #include "dlg_fields.h"
 #include "dlg_support.h"
 #include "engine_test_support.h"
+#include "field_labels.h"
 #include "gooey.h"
 #include "mainwindow.h"
 #include "paint.h"
@@ -185,6 +186,9 @@ private slots:
         for (int j = 0; j < 5; ++j) QCOMPARE(int(Perror[flow_flag(3, j)]), j == column ? 1 : 0);
         QCOMPARE(int(Perror[0]), 1);
         QCOMPARE(flag_reason(Perror, flow_flag(3, column)), reason);
+        // Messages name it by the form's row and column.
+        const char* const columns[] = {"Name", "Amount", "From age", "To age", "Growth"};
+        QCOMPARE(labels_in_error(), QStringList{QString("Cash flow 4, %1").arg(columns[column])});
         // Opened again, the cell is still red with its reason.
         const bool again = drive([] { DlgFlows(nullptr); },
                                  [&](QDialog* dlg) {

@@ -662,6 +662,11 @@ int report_main(const QStringList& args) {
     errno = 0;
     const unsigned char rc = read_params(QFile::encodeName(plan).constData(), 1);
     const int why = errno;
+    // The lines of the plan the program does not read are named, as the
+    // command-line program names them.
+    if (rc == 0 || rc == 100 || rc == 101)
+        for (const std::string& w : plan_warnings(QFile::encodeName(plan).constData()))
+            std::fprintf(stderr, "Warning: %s\n", w.c_str());
     switch (rc) {
         case 0:
             break;

@@ -21,7 +21,8 @@
 #     --list       list the breaks and their run lines, and stop
 #     --no-baseline  skip the run of the untouched tree first
 #     -j N         build jobs (default: the number of processors)
-#   KV_BREAKS_DIR  the scratch folder (default: $TMPDIR/kv-breaks-$USER)
+#   KV_BREAKS_DIR  the scratch folder (default: $TMPDIR/kv-breaks-$USER); the
+#                  copy is in src/ there, its build in src/build/
 #   KV_BREAKS_TIMEOUT  seconds a program may run (default 900)
 #
 # Exit status: 0 when every break was caught; 1 when one passed, did not
@@ -53,7 +54,7 @@ for f in tests/breaks/*.patch; do
   [ -e "$f" ] || continue
   if [ ${#names[@]} -gt 0 ]; then
     keep=0
-    for n in "${names[@]}"; do case "$(basename "$f")" in *"$n"*) keep=1 ;; esac; done
+    for n in "${names[@]}"; do case "${f##*/}" in *"$n"*) keep=1 ;; esac; done
     [ $keep = 1 ] || continue
   fi
   breaks+=("$f")
@@ -75,8 +76,12 @@ fi
 
 scratch=${KV_BREAKS_DIR:-${TMPDIR:-/tmp}/kv-breaks-${USER:-$(id -u)}}
 src=$scratch/src
-build=$scratch/build
+# The build folder sits inside the copy, as build/ does in a checkout: the
+# compiler is then given the same relative paths as there, and ccache (told
+# not to mind the folder it runs in) finds what a build of the checkout put in it.
+build=$src/build
 log=$scratch/log
+export CCACHE_NOHASHDIR=true
 timeout_s=${KV_BREAKS_TIMEOUT:-900}
 mkdir -p "$src" "$build" "$log"
 
@@ -92,7 +97,7 @@ while IFS= read -r -d '' f; do
   fi
 done < "$scratch/files"
 # Files no longer in the tree go, so that a glob of the build does not find them.
-(cd "$src" && find . -type f ! -path './.git/*' -printf '%P\0') | sort -z > "$scratch/have"
+(cd "$src" && find . -path ./build -prune -o -type f -printf '%P\0') | sort -z > "$scratch/have"
 sort -z "$scratch/files" > "$scratch/want"
 comm -z -23 "$scratch/have" "$scratch/want" | (cd "$src" && xargs -0 -r rm -f)
 

@@ -153,7 +153,7 @@ TEST_F(ParamsFile, ReadingASavedFileAndSavingAgainGivesTheSameBytes) {
     EXPECT_EQ(set_flags(Berror, NBERROR), std::vector<int>{});
     EXPECT_EQ(params.start_amount, 1234567.0f);
     EXPECT_EQ(params.mkt_return_avg1, 7.0f);
-    EXPECT_NEAR(params.mkt_return_range3, 8.125f, 1e-5);
+    EXPECT_EQ(params.mkt_return_range3, 8.125f);
     EXPECT_STREQ(params.cat2_expense_name, "Travel and hobbies");
     EXPECT_STREQ(params.cat3_expense_name, "");
     EXPECT_EQ(params.soc_sec_age_start, 7u);
@@ -489,6 +489,19 @@ TEST_F(ParamsFile, SamePlanSeesAChangeOfEveryKey) {
         ++keys;
     }
     EXPECT_EQ(keys, 45);
+
+    // The keys of the yearly returns, which a plan of defaults does not write.
+    const char* const returns_lines[] = {"return_model = history", "returns_file = us.csv", "returns_mix1 = a:100",
+                                         "returns_mix2 = a:100",   "returns_mix3 = a:100",  "returns_block = 5",
+                                         "returns_real = Y"};
+    for (const char* line : returns_lines) {
+        SCOPED_TRACE(line);
+        init_params();
+        write_file("one.ini", std::string("[Zelvaron]\n") + line + "\n");
+        EXPECT_NE(read_params("one.ini", 1), 2);
+        EXPECT_FALSE(same_plan(p0, b0, params, BatchDat));
+        EXPECT_FALSE(same_plan(params, BatchDat, p0, b0));
+    }
 
     SimParams tail = p0;
     const size_t end = std::strlen(tail.SummaryFile);

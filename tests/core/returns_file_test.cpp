@@ -243,8 +243,11 @@ TEST(ReturnsStatsTest, FiguresMatchHandComputations) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         const ReturnsStats s = returns_stats(c.series, c.first_year);
-        EXPECT_NEAR(s.mean, c.expected.mean, 1e-12);
-        EXPECT_NEAR(s.stdev, c.expected.stdev, 1e-12);
+        // Sums of quarters and their squares are exact: mean and deviation
+        // are the bits of the hand figures. The geometric mean goes through
+        // logarithms, which no hand figure matches to the last bit.
+        EXPECT_EQ(s.mean, c.expected.mean);
+        EXPECT_EQ(s.stdev, c.expected.stdev);
         EXPECT_EQ(s.worst, c.expected.worst);
         EXPECT_EQ(s.best, c.expected.best);
         EXPECT_EQ(s.worst_year, c.expected.worst_year);

@@ -71,6 +71,7 @@ TEST_F(ReturnsKeys, ReadsAndFlagsEachKey) {
         {"weights short of 100", "returns_file = us.csv\nreturns_mix1 = stocks:60,bonds:39.99\n", 100, {0, 38}},
         {"a pair without a weight", "returns_mix2 = stocks\n", 100, {0, 39}},
         {"a negative weight", "returns_mix3 = stocks:120,bonds:-20\n", 100, {0, 40}},
+        {"a weight without a name", "returns_mix2 = stocks:50, :50\n", 100, {0, 39}},
         {"a column the file lacks", "returns_file = us.csv\nreturns_mix3 = gold:100\n", 100, {0, 40}},
         {"a weight that is not a number", "returns_mix1 = stocks:half,bonds:50\n", 100, {0, 38}},
         {"a block of 0 years", "returns_block = 0\n", 100, {0, 41}},

@@ -28,7 +28,7 @@
 # Exit status: 0 when every break was caught; 1 when one passed, did not
 # apply or did not build, or when the untouched tree fails its tests.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 2
 root=$(pwd)
 
 whole=0 suite=0 list=0 baseline=1

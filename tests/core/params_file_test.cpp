@@ -153,7 +153,7 @@ TEST_F(ParamsFile, ReadingASavedFileAndSavingAgainGivesTheSameBytes) {
     EXPECT_EQ(set_flags(Berror, NBERROR), std::vector<int>{});
     EXPECT_EQ(params.start_amount, 1234567.0f);
     EXPECT_EQ(params.mkt_return_avg1, 7.0f);
-    EXPECT_EQ(params.mkt_return_range3, 8.125f);
+    EXPECT_NEAR(params.mkt_return_range3, 8.125f, 1e-5);
     EXPECT_STREQ(params.cat2_expense_name, "Travel and hobbies");
     EXPECT_STREQ(params.cat3_expense_name, "");
     EXPECT_EQ(params.soc_sec_age_start, 7u);

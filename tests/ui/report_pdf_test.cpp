@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
@@ -139,7 +140,8 @@ private slots:
                                  "$16,000",    "$42,000", "$1,050,000", "$1,120,000", "$1,380,000"};
         // How each plan draws its returns; the shipped returns file holds 1928 to 2024.
         const QString uniform = "uniform: each year's rate is drawn evenly from its age phase's band";
-        QTest::newRow("couple on A4") << example("couple-62.ini") << int(QPageSize::A4) << "(A4)" << couple << uniform << 3;
+        QTest::newRow("couple on A4") << example("couple-62.ini") << int(QPageSize::A4) << "(A4)" << couple << uniform
+                                      << 3;
         QTest::newRow("couple on Letter")
             << example("couple-62.ini") << int(QPageSize::Letter) << "(letter)" << couple << uniform << 3;
         QTest::newRow("widow on Letter") << example("widow-70.ini") << int(QPageSize::Letter) << "(letter)"
@@ -150,7 +152,8 @@ private slots:
             << example("bootstrap-62.ini") << int(QPageSize::Letter) << "(letter)" << QStringList()
             << "bootstrap: blocks of 5 years drawn at random from us-returns.csv (1928-2024), nominal returns" << 3;
         QTest::newRow("history on A4") << example("history-65.ini") << int(QPageSize::A4) << "(A4)" << QStringList()
-                                       << "history: every whole period of us-returns.csv (1928-2024), oldest first" << 4;
+                                       << "history: every whole period of us-returns.csv (1928-2024), oldest first"
+                                       << 4;
     }
     void report_holds_the_core_figures() {
         QFETCH(QString, plan);
@@ -173,15 +176,24 @@ private slots:
         QVERIFY(text.contains(name));
         QVERIFY(text.contains("17 May 2031"));
         QVERIFY(has_row(text, {"Trials", QLocale(QLocale::English).toString(results_trials())}));
+        // The years lived, from the first to the last of the plan.
+        const QString years = QString("age %1 in %2 to age %3 in %4")
+                                  .arg(params.start_age)
+                                  .arg(params.start_year)
+                                  .arg(params.end_age)
+                                  .arg(params.start_year + (params.end_age - params.start_age));
+        QVERIFY2(has_row(text, {"Years", years}), qPrintable(years));
+        // The heads of the two tables of end estates.
+        QVERIFY(has_row(text, {"Mode", "Smallest", "Largest", "Average", "Median"}));
+        QVERIFY(has_row(text, {"Mode", "10 %", "25 %", "50 %", "75 %", "90 %"}));
         QVERIFY2(text.simplified().contains(model), qPrintable(model));
-        for (int page = 1; page <= pages; ++page)
-            QVERIFY(text.contains(QString("Page %1 of %2").arg(page).arg(pages)));
+        for (int page = 1; page <= pages; ++page) QVERIFY(text.contains(QString("Page %1 of %2").arg(page).arg(pages)));
 
         // The money-left legend names every mode in full.
         const QString second = pdf_page_text(pdf, 2).simplified();
-        for (const char* mode : {"Mode 0: the full amounts every year",
-                                 "Mode 1: between the least and the full amounts as the return allows",
-                                 "Mode 2: a two-year cash reserve"})
+        for (const char* mode :
+             {"Mode 0: the full amounts every year",
+              "Mode 1: between the least and the full amounts as the return allows", "Mode 2: a two-year cash reserve"})
             QVERIFY2(second.contains(mode), mode);
 
         // Figures of the core's own, taken here from a copy of the results.
@@ -225,6 +237,41 @@ private slots:
         QVERIFY(has_row(text, {"num_sims", QString::number(params.num_sims)}));
         QVERIFY(has_row(text, {"cat1_expense_name", QString::fromLatin1(params.cat1_expense_name)}));
         QVERIFY(has_row(text, {"mkt_return_avg1", QString::asprintf("%.3f%%", params.mkt_return_avg1)}));
+    }
+
+    // Each mode's rate is drawn green above 79 % and red at 79 % or less, as
+    // the main window draws it: from the top of page 1, the three rates in
+    // their colours (rates of 79, 80 and 100 % given to the modes here).
+    void rates_are_green_above_79() {
+        QVERIFY(run_plan(example("couple-62.ini")));
+        const uint32_t n = results_trials();
+        QVERIFY(n >= 100);
+        const unsigned rates[3] = {79, 80, 100};
+        for (int m = 0; m < 3; ++m) {
+            summaries[m].successes = uint32_t((uint64_t(n) * rates[m] + 99) / 100);
+            QCOMPARE(unsigned(success_percent(summaries[m].successes, n)), rates[m]);
+        }
+        const QString pdf = path("colours.pdf");
+        QCOMPARE(report_write_pdf(pdf, QPageSize(QPageSize::A4), "couple-62.ini", ReportDate), QString());
+        // Page 1 as pixels, without smoothing: the glyphs in their own colours.
+        tool("pdftoppm", {"-r", "72", "-f", "1", "-l", "1", "-aa", "no", "-aaVector", "no", "-png", "-singlefile", pdf,
+                          path("page1")});
+        const QImage page(path("page1.png"));
+        QVERIFY(!page.isNull());
+        // Rows of the left quarter holding green or red, in runs from the top.
+        const QRgb green = qRgb(0x00, 0x80, 0x00), red = qRgb(0xFF, 0x00, 0x00);
+        QStringList runs;
+        for (int y = 0; y < page.height(); ++y) {
+            QString here;
+            for (int x = 0; x < page.width() / 4 && here.isEmpty(); ++x) {
+                const QRgb c = page.pixel(x, y) | 0xFF000000u;
+                if (c == green) here = "green";
+                if (c == red) here = "red";
+            }
+            if (!here.isEmpty() && (runs.isEmpty() || runs.back() != here)) runs << here;
+        }
+        QVERIFY2(runs.size() >= 2, qPrintable(runs.join(' ')));
+        QCOMPARE(runs.mid(0, 2), (QStringList{"red", "green"}));
     }
 
     // A run on history adds a page before the inputs: every period of each
@@ -450,8 +497,8 @@ private slots:
             << QStringList{"--report", example("couple-62.ini"), out} << 0 << "en_US.UTF-8";
         QTest::newRow("written in Germany")
             << QStringList{"--report", example("couple-62.ini"), out} << 0 << "de_DE.UTF-8";
-        QTest::newRow("history written")
-            << QStringList{"--report", example("history-65.ini"), out} << 0 << "en_US.UTF-8";
+        QTest::newRow("history written") << QStringList{"--report", example("history-65.ini"), out} << 0
+                                         << "en_US.UTF-8";
         QTest::newRow("no output named") << QStringList{"--report", example("couple-62.ini")} << 2
                                          << "kestrovanda: usage: kestrovanda --report PLAN.ini OUT.pdf\n";
         QTest::newRow("no such plan") << QStringList{"--report", "nowhere.ini", out} << 2

@@ -148,6 +148,34 @@ std::string join_keys(const std::vector<std::string>& keys) {
     return s;
 }
 
+// The plan as the user named it on the command line, for the warnings.
+std::string plan_name;
+
+// The reader's warnings about the plan's lines it does not use, each on its
+// own line of standard error, for every command that reads a plan.
+void say_plan_warnings() {
+    std::fflush(stdout);
+    for (const std::string& w : plan_warnings(plan_name.c_str())) std::fprintf(stderr, "Warning: %s\n", w.c_str());
+}
+
+// The warnings as the --json documents carry them (none: no member).
+void add_warnings(Json& doc) {
+    const std::vector<std::string> w = plan_warnings(plan_name.c_str());
+    if (!w.empty()) doc["warnings"] = w;
+}
+
+// Each flagged key with why it is in error, one line each.
+void say_reasons() {
+    for (int k = 1; k < NPERROR; ++k)
+        if (Perror[k])
+            if (const std::string why = param_flag_reason(k); !why.empty())
+                say("  %s: %s", param_key_of_flag(k), why.c_str());
+    for (int k = 1; k < NBERROR; ++k)
+        if (Berror[k])
+            if (const std::string why = batch_flag_reason(k); !why.empty())
+                say("  %s: %s", batch_key_of_flag(k), why.c_str());
+}
+
 // Reads each --set value into its key as the plan's own line for the key
 // would be read. Returns EXIT_OK with `rc` the reading's code for the plan so
 // changed, or the exit status of a usage error.
@@ -194,6 +222,7 @@ int open_plan(const std::string& path, bool force, bool quiet = false,
     if (rc == 0 || rc == 100 || rc == 101) {
         if (!INI_HasSection(PARAM_SECTION))
             say("warning: \"%s\" has no [%s] section: the plan is the defaults", path.c_str(), PARAM_SECTION);
+        say_plan_warnings();
         if (int status = apply_sets(sets, rc); status != EXIT_OK) return status;
     }
     const char* with_sets = sets.empty() ? "" : " with the --set values";
@@ -217,6 +246,7 @@ int open_plan(const std::string& path, bool force, bool quiet = false,
             else
                 say("parameter file \"%s\"%s: an expense minimum is above its maximum: %s", path.c_str(), with_sets,
                     join_keys(keys).c_str());
+            say_reasons();
             if (force) return EXIT_OK;
             say("nothing done; correct the plan%s, or give --force to go on with the values as read",
                 sets.empty() ? "" : " or the --set values");
@@ -284,6 +314,7 @@ int command_run(const CliOptions& o) {
     if (sims_stop_requested()) return stopped("no report was written");
     if (o.json) {
         Json doc = {{"command", "run"}, {"plan", plan}, {"runs", runs}};
+        add_warnings(doc);
         if (const Json returns = returns_json(); !returns.is_null()) doc["returns"] = returns;
         std::fputs((doc.dump(2) + "\n").c_str(), stdout);
     }
@@ -321,6 +352,7 @@ int command_batch(const CliOptions& o) {
     // Cells are numbered from 1 for the reader: the first cell of the grid is line 1.
     if (o.json) {
         Json doc = {{"command", "batch"}, {"plan", plan}, {"cells", batch_json()}};
+        add_warnings(doc);
         if (const Json returns = returns_json(); !returns.is_null()) doc["returns"] = returns;
         std::fputs((doc.dump(2) + "\n").c_str(), stdout);
     } else {
@@ -352,9 +384,11 @@ int command_solve(const CliOptions& o) {
     }
     if (o.json) {
         std::string text = solve_json(r);
-        if (const Json returns = returns_json(); !returns.is_null()) {
+        const Json returns = returns_json();
+        if (!returns.is_null() || !plan_warnings("").empty()) {
             Json doc = Json::parse(text);
-            doc["returns"] = returns;
+            if (!returns.is_null()) doc["returns"] = returns;
+            add_warnings(doc);
             text = doc.dump() + "\n";
         }
         std::fputs(text.c_str(), stdout);
@@ -395,6 +429,7 @@ int command_sweep(const CliOptions& o) {
         }
         if ((rc == 100 || rc == 101) && !o.force) {
             say("at %s the plan holds values in error: %s", at.c_str(), join_keys(flagged_keys()).c_str());
+            say_reasons();
             say("nothing done; change the range, or give --force to go on with the values as read");
             return EXIT_VALUES;
         }
@@ -425,9 +460,11 @@ int command_sweep(const CliOptions& o) {
         points[k].trials = trials[k];
         for (int m = 0; m < 3; ++m) points[k].successes[m] = successes[3 * k + m];
     }
-    if (o.json)
-        std::fputs((sweep_json(plan, axes, points, o.sweep_mode).dump(2) + "\n").c_str(), stdout);
-    else
+    if (o.json) {
+        Json doc = sweep_json(plan, axes, points, o.sweep_mode);
+        add_warnings(doc);
+        std::fputs((doc.dump(2) + "\n").c_str(), stdout);
+    } else
         std::fputs(sweep_table(axes, points, o.sweep_mode).c_str(), stdout);
     if (o.csv_file) {
         const std::string reason = write_whole(*o.csv_file, sweep_csv(axes, points, o.sweep_mode));
@@ -482,6 +519,7 @@ int command_returns(const CliOptions& o) {
 }
 
 int dispatch(const CliOptions& o) {
+    plan_name = o.plan;
     switch (o.command) {
         case CliCommand::help:
             std::fputs(help_text(), stdout);
@@ -516,9 +554,9 @@ int main(int argc, char** argv) {
     CliOptions options;
     const std::string error = parse_args(args, options);
     if (!error.empty()) {
+        // One line of hint; the whole usage text is for --help.
         say("%s", error.c_str());
-        std::fputs(usage_text(), stderr);
-        std::fputs("Try 'kestrovanda-cli --help' for more.\n", stderr);
+        std::fputs("Try 'kestrovanda-cli --help' for the usage.\n", stderr);
         return EXIT_USAGE;
     }
     int status = dispatch(options);

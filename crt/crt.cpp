@@ -32,7 +32,9 @@ void crt_rand_reset() { rand_state = 1; }
 
 void crt_perror(const char* prefix) {
     const char* why = std::strerror(errno);  // read errno before anything can change it
-    std::snprintf(last_error, sizeof last_error, "%s: %s", prefix, why);
+    // The fixed prefixes end in a colon already ("Debug file error:").
+    const size_t n = std::strlen(prefix);
+    std::snprintf(last_error, sizeof last_error, n > 0 && prefix[n - 1] == ':' ? "%s %s" : "%s: %s", prefix, why);
     std::fprintf(stderr, "%s\n", last_error);
 }
 

@@ -34,9 +34,10 @@ constexpr char PATH_SEP = '/';
 #endif
 
 // Writes "<prefix>: <description of errno>\n" to standard error, as the
-// runtime's perror does (the program's prefixes end in a colon of their own,
-// "Debug file error:", so its messages read "Debug file error:: <reason>"), and keeps the same text (without the line
-// end) as the last error, so that a front end with no visible standard error can show it.
+// runtime's perror does, but for a prefix that ends in a colon of its own
+// ("Debug file error:"), which is followed by a blank only: "Debug file error:
+// <reason>". Keeps the same text (without the line end) as the last error, so
+// that a front end with no visible standard error can show it.
 void crt_perror(const char* prefix);
 // The last text crt_perror wrote ("" when none since crt_clear_error).
 const char* crt_last_error();

@@ -22,6 +22,7 @@
 
 SimResult* results = nullptr;
 uint32_t num_results = 0;
+char results_label[160] = "";
 ModeSummary summaries[3];
 FILE* flog = nullptr;
 
@@ -269,6 +270,7 @@ void keep_run(RunBlock* block, const ModeSummary summary[3], uint32_t n, bool fa
     std::free(results);
     results = block->data;
     num_results = n;
+    results_label[0] = '\0';
     for (int m = 0; m < 3; ++m) summaries[m] = summary[m];
     block->data = nullptr;
     block->capacity = 0;
@@ -329,4 +331,5 @@ void sims_done() {
     std::free(results);
     results = nullptr;
     num_results = 0;
+    results_label[0] = '\0';
 }

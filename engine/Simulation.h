@@ -49,6 +49,9 @@ extern uint32_t num_results;  // elements in `results` (num_sims of the last goo
 extern ModeSummary summaries[3];
 extern FILE* flog;  // the run log while a run with logs or debug is on
 extern BatchCell batch_results[NBATCH];
+// The label of the batch cell whose run `results` and `summaries` hold (the
+// batch keeps its last completed cell's run); "" when they hold a single run.
+extern char results_label[160];
 extern unsigned char nbatchc;  // inflation variations in the grid, 1 or 2
 extern unsigned char nbatchs;  // social-security variations in the grid, 1 or 2
 

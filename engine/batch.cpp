@@ -81,6 +81,7 @@ int run_batch() {
     std::memcpy(last_summary, summaries, sizeof last_summary);
     uint32_t last_trials = num_results;
     bool last_fast = false, any_completed = false;
+    char last_label[160] = "";  // the label of the cell whose run `last` holds
 
     bool failed = false, cancelled = false;
     int cell = 0;
@@ -129,6 +130,7 @@ int run_batch() {
                     std::memcpy(last_summary, summary, sizeof last_summary);
                     last_trials = plan_trials(params);
                     last_fast = fast;
+                    std::snprintf(last_label, sizeof last_label, "%s", label);
                     any_completed = true;
                 } else {
                     failed = true;
@@ -160,7 +162,10 @@ int run_batch() {
         progress_end(false);
         return 2;
     }
-    if (any_completed) keep_run(&last, last_summary, last_trials, last_fast);
+    if (any_completed) {
+        keep_run(&last, last_summary, last_trials, last_fast);
+        std::snprintf(results_label, sizeof results_label, "%s", last_label);
+    }
     std::free(last.data);
     std::free(spare.data);
     if (out && safe_commit(&list) != 0) crt_perror("Batch file error:");

@@ -29,23 +29,36 @@ void require(bool ok, const char* what) {
     }
 }
 
-// The flags a saved plan keeps on reading back: those of the returns keys.
-// A mix or a block length in error is kept as typed, so it is saved and read
-// back in error again; and the returns file is looked for beside the plan, so
-// one that was missing beside the original is as missing beside the copy (and
-// the mixes and the after-inflation switch are weighed against it). Each such
-// flag must have been raised by the first reading too, and no other flag may be
-// raised.
-bool only_returns_flags(const unsigned char* first) {
-    for (int k = 1; k < NPERROR; ++k) {
-        if (!Perror[k]) continue;
-        const bool returns_key = k >= 36 && k <= 42;
-        if (!returns_key || !first[k]) return false;
-    }
+// Every value in error is saved as the user wrote it, and every other as the
+// program writes it: the copy reads back with the very flags of the first
+// reading (the returns file is looked for beside the copy as beside the
+// original), and no flag comes or goes.
+bool same_flags(const unsigned char* first) {
+    for (int k = 1; k < NPERROR; ++k)
+        if (bool(Perror[k]) != bool(first[k])) return false;
     return true;
 }
 
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// The file's lines without the blanks that end them: a name cut to its
+// field may end in a blank that the reader then trims.
+std::string file_lines(const std::string& path) {
+    std::string text, line;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        for (int c; (c = std::fgetc(f)) != EOF;) {
+            if (c != '\n') {
+                line += char(c);
+                continue;
+            }
+            while (!line.empty() && is_white(line.back())) line.pop_back();
+            text += line + "\n";
+            line.clear();
+        }
+        std::fclose(f);
+    }
+    return text + line;
+}
 
 void check_reader(const uint8_t* data, size_t size) {
     std::FILE* f = std::fopen(in_path.c_str(), "wb");
@@ -96,19 +109,20 @@ void check_reader(const uint8_t* data, size_t size) {
     require(save_params(out_path.c_str()) == 0, "save_params failed on a scratch file");
     init_params();
     const int again = read_params(out_path.c_str(), 1);
-    // An end_age below start_age reads back flagged, as it was read the first time.
-    if (saved.end_age < saved.start_age)
-        require(again == 100 && Perror[4], "a plan that ends before it starts read back unflagged");
-    else if (again == 100) {
-        if (!only_returns_flags(first_flags)) {
-            for (int k = 1; k < NPERROR; ++k)
-                if (Perror[k])
-                    std::fprintf(stderr, "fuzz_paramfile: flag %d raised on reading back (first reading: %d)\n", k,
-                                 first_flags[k]);
-            require(false, "a saved file read back with a value in error");
-        }
-    } else
-        require(again == 0 || again == 101, "a saved file did not read back");
+    require(again == code || (code == 101 && again == 0) || (code == 0 && again == 101),
+            "a saved file read back with another result");
+    if (!same_flags(first_flags)) {
+        for (int k = 1; k < NPERROR; ++k)
+            if (bool(Perror[k]) != bool(first_flags[k]))
+                std::fprintf(stderr, "fuzz_paramfile: flag %d is %d on reading back (first reading: %d)\n", k,
+                             Perror[k], first_flags[k]);
+        require(again != 100 && code != 100, "a saved file read back with other values in error");
+    }
+    // Saving what was read back gives the same file: the kept lines and the
+    // values in error do not grow or change with every save.
+    const std::string copy = file_lines(out_path);
+    require(save_params(out_path.c_str()) == 0, "save_params failed on a scratch file");
+    require(file_lines(out_path) == copy, "a saved plan saved again changed");
     char trimmed[260];
     std::snprintf(trimmed, sizeof trimmed, "%s", saved.SummaryFile);
     trimwhite(trimmed);

@@ -15,6 +15,8 @@ namespace {
 IniEntry* entries = nullptr;  // head of the list, in file order
 IniEntry* last = nullptr;     // its tail, for appending
 int error_line = 0;           // line of the last malformed line, or 0
+std::vector<IniComment> comments;
+std::vector<std::string> asked_keys;
 
 void release_entries() {
     while (entries) {
@@ -23,9 +25,12 @@ void release_entries() {
         std::free(e->section);
         std::free(e->key);
         std::free(e->value);
+        std::free(e->text);
         delete e;
     }
     last = nullptr;
+    comments.clear();
+    asked_keys.clear();
 }
 
 char* copy_text(const char* text) {
@@ -51,15 +56,18 @@ bool matches(const IniEntry* e, const char* section, const char* key) {
 
 bool is_white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-void ini_CreateKeyValuePair(const char* section, const char* key, const char* value) {
-    IniEntry* e = new IniEntry{nullptr, nullptr, nullptr, nullptr, false};
+void ini_CreateKeyValuePair(const char* section, const char* key, const char* value, int line = 0,
+                            const char* text = "") {
+    IniEntry* e = new IniEntry{nullptr, nullptr, nullptr, nullptr, false, line, nullptr};
     try {
         e->section = copy_text(section);
         e->key = copy_text(key);
         e->value = copy_text(value);
+        e->text = copy_text(text);
     } catch (const std::bad_alloc&) {
         std::free(e->section);
         std::free(e->key);
+        std::free(e->value);
         delete e;
         throw;
     }
@@ -127,8 +135,9 @@ bool past_limits(const std::string& kept, bool& closed) {
 // refused as soon as it passes the section, key or value limits (or holds a
 // NUL byte outside a comment). Returns false at the end of the file when
 // nothing was read.
-bool read_line(Bytes& in, std::string& kept, LineKind& kind) {
+bool read_line(Bytes& in, std::string& kept, LineKind& kind, bool& cut) {
     kept.clear();
+    cut = false;
     kind = LineKind::Text;
     std::string blanks;  // white space not yet known to be inside the line
     bool too_many_blanks = false, closed = false, any = false;
@@ -139,8 +148,16 @@ bool read_line(Bytes& in, std::string& kept, LineKind& kind) {
         if (kept.empty()) {
             if (is_white(ch)) continue;  // leading white space is trimmed
             if (ch == '#') {
+                // A comment is kept for the writer up to its limit; the rest
+                // of a longer one is passed over as it is read.
+                kept.push_back(ch);
                 while ((c = in.get()) != EOF && c != '\n') {
+                    if (kept.size() < size_t(INI_MAX_COMMENT_TEXT))
+                        kept.push_back(char(c));
+                    else
+                        cut = true;
                 }
+                while (!kept.empty() && is_white(kept.back())) kept.pop_back();
                 kind = LineKind::Skip;
                 return true;
             }
@@ -175,7 +192,7 @@ bool read_line(Bytes& in, std::string& kept, LineKind& kind) {
 
 // Handles one line, trimmed at both ends and free of NUL bytes; false when it
 // is malformed.
-bool parse_line(const std::string& line, std::string& section) {
+bool parse_line(const std::string& line, std::string& section, int number) {
     if (line.empty()) return true;
 
     if (line[0] == '[' && line.size() > 1 && line[1] != ']') {
@@ -194,7 +211,7 @@ bool parse_line(const std::string& line, std::string& section) {
     std::string value = line.substr(eq + 1);
     trimwhite(key.data());
     trimwhite(value.data());
-    ini_CreateKeyValuePair(section.c_str(), key.c_str(), value.c_str());
+    ini_CreateKeyValuePair(section.c_str(), key.c_str(), value.c_str(), number, line.c_str());
     return true;
 }
 
@@ -214,9 +231,13 @@ int INI_ParseFile(const char* path) {
         Bytes in{f, {}, 0};
         skip_bom(in);
         LineKind kind;
-        for (int number = 1; read_line(in, line, kind); ++number) {
-            if (kind == LineKind::Skip) continue;
-            if (kind == LineKind::Malformed || !parse_line(line, section)) {
+        bool cut = false;
+        for (int number = 1; read_line(in, line, kind, cut); ++number) {
+            if (kind == LineKind::Skip) {
+                comments.push_back({number, line, cut});
+                continue;
+            }
+            if (kind == LineKind::Malformed || !parse_line(line, section, number)) {
                 error_line = number;
                 result = 2;
                 break;
@@ -234,7 +255,26 @@ int INI_ParseFile(const char* path) {
 
 int INI_ErrorLine() { return error_line; }
 
+const std::vector<IniComment>& INI_Comments() { return comments; }
+
+const IniEntry* INI_Entries() { return entries; }
+
+const std::vector<std::string>& INI_AskedKeys() { return asked_keys; }
+
 const char* INI_GetString(const char* section, const char* key) {
+    if (key) {
+        bool known = false;
+        for (const std::string& k : asked_keys)
+            if (same_name(k.c_str(), key)) {
+                known = true;
+                break;
+            }
+        try {
+            if (!known) asked_keys.push_back(key);
+        } catch (const std::bad_alloc&) {
+            // Only the warnings' suggestions use the list.
+        }
+    }
     for (IniEntry* e = entries; e; e = e->next)
         if (matches(e, section, key)) {
             e->asked = true;

@@ -4,6 +4,9 @@
 // by section and key, comparing names without regard to ASCII letter case.
 #pragma once
 
+#include <string>
+#include <vector>
+
 // Longest texts the reader stores, in characters. A line over a limit makes the
 // parse fail as malformed; nothing is ever cut silently. The value limit leaves
 // room for every value the parameter file writer produces (a path of 259
@@ -18,6 +21,18 @@ struct IniEntry {
     char* value;    // trimmed; may be empty
     IniEntry* next;
     bool asked;  // INI_GetString has answered with this entry
+    int line;    // line of the file it was read from, counting from 1; 0 when set later
+    char* text;  // that line as written, trimmed at both ends; "" when set later
+};
+
+// A comment line of the file as read: its number and its text from the '#'
+// on, at most INI_MAX_COMMENT_TEXT characters (`cut` says the rest was
+// passed over).
+constexpr int INI_MAX_COMMENT_TEXT = 4000;
+struct IniComment {
+    int line;
+    std::string text;
+    bool cut;
 };
 
 struct IniIterator {
@@ -31,10 +46,22 @@ struct IniIterator {
 // the list is then empty); 2 a line is malformed (INI_ErrorLine() gives its
 // number, counting from 1; the entries of the lines before it are kept).
 // A file is read in memory that does not grow with its longest line: a comment
-// line of any length is passed over as it is read, and a line that passes the
+// line is kept up to INI_MAX_COMMENT_TEXT characters and the rest of a longer
+// one passed over as it is read, and a line that passes the
 // limits above is refused as malformed as soon as it does (its rest is not
 // read). A UTF-8 byte-order mark at the start of the file is skipped.
 int INI_ParseFile(const char* path);
+
+// The comment lines of the last INI_ParseFile, in file order.
+const std::vector<IniComment>& INI_Comments();
+
+// The entries of the last INI_ParseFile (as set since), in file order; the
+// list is the reader's own and valid until the next INI_ParseFile.
+const IniEntry* INI_Entries();
+
+// The keys INI_GetString was asked for since the last INI_ParseFile (found
+// or not), each once, in the order first asked.
+const std::vector<std::string>& INI_AskedKeys();
 
 // Line number of the malformed line of the last INI_ParseFile that returned 2;
 // 0 otherwise.

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 struct SimParams {
     float start_amount;             //  1 estate at the start of the first year
@@ -146,7 +148,55 @@ unsigned char INI_OptFlt(float* out, const char* section, const char* key);
 unsigned char INI_OptStr(char* out, const char* section, const char* key, size_t size);
 unsigned char INI_OptBool(bool* out, const char* section, const char* key);
 
-// Writes `params` and `BatchDat` to `path` in the program's own layout, whole
+// What the plan last read holds beyond its values. A reading (read_params
+// that parsed the file, set_param) notes them; a file that cannot be read or
+// is malformed leaves the notes of the plan read before it.
+//
+// The warnings: every line of the file the reader does not use, each as
+// "NAME, line 7: unknown key 'start_amout' (did you mean start_amount?)", NAME
+// being how the caller names the file. A key is unknown when the reader never
+// asks for it; a known key within two edits (letter case aside) is offered.
+// A key that repeats an earlier line, or that stands outside the [Zelvaron]
+// section, is named too, as is a comment too long to keep whole.
+std::vector<std::string> plan_warnings(const char* name);
+
+// The lines save_params keeps after the program's own keys: the file's
+// comments (but for the program's own header and separator lines) and the
+// lines of keys it does not use, as written and in file order. A section
+// line is put before a kept key of another section.
+const std::vector<std::string>& plan_kept_lines();
+// The lines of keys that came before any section line: save_params writes
+// them before its [Zelvaron] line, where no reading reads them either.
+const std::vector<std::string>& plan_kept_head();
+// The comment line save_params writes above the kept lines.
+constexpr const char* PLAN_KEPT_TITLE = "# Kept from the file as read: comments and keys this program does not use";
+
+// A new plan is no file's plan: forgets the kept lines, the warnings and the
+// texts of the values in error.
+void plan_forget_lines();
+
+// Why Perror[k] (param_flag_reason) or Berror[k] (batch_flag_reason) is set,
+// in the user's words without the field's name ("'-3' is negative, which this
+// value cannot be"); "" when the flag is clear or nothing better is known than
+// that the value is in error.
+std::string param_flag_reason(int k);
+std::string batch_flag_reason(int k);
+// Sets or replaces the reason for flag k of `flags` (Perror or Berror), for
+// the flags a form sets; "" forgets it.
+void note_flag_reason(const unsigned char* flags, int k, const std::string& why);
+
+// The text of a value in error as the user wrote it (the file's value, or what
+// a form's field held) for flag k of `flags`. While the flag is set,
+// save_params writes this text in place of the record's value, so a value in
+// error is never replaced by a number the user did not write. A reading sets
+// the texts of the values it flags; a form sets those of its fields in error.
+// nullptr when there is none.
+void note_error_text(const unsigned char* flags, int k, const char* text);
+const char* error_text(const unsigned char* flags, int k);
+
+// Writes `params` and `BatchDat` to `path` in the program's own layout (a
+// value in error as the user wrote it, see error_text), then the kept lines of
+// the plan last read under one comment line (see plan_kept_lines), whole
 // or not at all: the new file replaces the one at `path` (at the end of its
 // symbolic links, keeping its permissions) only once it is complete.
 // Returns 0 on success; non-zero when the file cannot be created or written

@@ -9,6 +9,7 @@
 
 #include "ini.h"
 #include "params.h"
+#include "params_lines.h"
 #include "returns_plan.h"
 #include "util.h"
 
@@ -129,7 +130,10 @@ std::string plan_path;
 unsigned char opt_model(uint32_t* out, const char* key) {
     const char* text = INI_GetString(PARAM_SECTION, key);
     if (!text) return 0;
-    return return_model_parse(text, out) ? 0 : 1;
+    if (return_model_parse(text, out)) return 0;
+    note_flag_reason(Perror, 36,
+                     "'" + std::string(text) + "' is not a model of the returns (uniform, bootstrap or history)");
+    return 1;
 }
 
 // A mix is kept as written; its form is checked here, its columns once the
@@ -140,7 +144,10 @@ unsigned char opt_mix(char* out, const char* key, size_t size) {
     opt_str(out, key, size);
     std::vector<MixPart> parts;
     std::string why;
-    return std::strlen(text) < size && mix_parse(text, &parts, &why) ? 0 : 1;
+    if (std::strlen(text) >= size) why = "the mix is longer than " + std::to_string(size - 1) + " characters";
+    if (why.empty() && mix_parse(text, &parts, &why)) return 0;
+    note_flag_reason(Perror, 38 + (key[std::strlen(key) - 1] - '1'), why);
+    return 1;
 }
 
 // The bootstrap's block length: 1 to 50 years.
@@ -148,7 +155,11 @@ unsigned char opt_block(uint32_t* out, const char* key) {
     const char* text = INI_GetString(PARAM_SECTION, key);
     if (!text) return 0;
     const unsigned char err = opt_uint(out, key);
-    return err || *out < 1 || *out > RETURNS_BLOCK_MAX ? 1 : 0;
+    if (!err && *out >= 1 && *out <= RETURNS_BLOCK_MAX) return 0;
+    note_flag_reason(
+        Perror, 41,
+        "'" + std::string(text) + "' is not a block length from 1 to " + std::to_string(RETURNS_BLOCK_MAX) + " years");
+    return 1;
 }
 
 #ifdef _WIN32
@@ -202,8 +213,47 @@ bool param_key_field(const char* key, ParamKind* kind, void** field, const char*
 
 namespace {
 
+// The money amounts of the plan and of the batch, by flag.
+const int PARAM_AMOUNTS[] = {1, 14, 15, 18, 19, 22, 23, 26};
+const int BATCH_AMOUNTS[] = {1, 2, 3, 4, 5};
+
+float* param_amount(int k) {
+    ParamKind kind;
+    void* field;
+    const char* name;
+    return param_key_field(param_key_of_flag(k), &kind, &field, &name) ? static_cast<float*>(field) : nullptr;
+}
+
+// Why a value the parsers or the amount check flagged is in error, and its
+// text as written, from the line the file (or a --set) gave for `key`.
+void note_value(const unsigned char* flags, int k, const char* key) {
+    const char* text = INI_GetString(PARAM_SECTION, key);
+    if (!text) return;
+    note_error_text(flags, k, text);
+    if (!(flags == Perror ? param_flag_reason(k) : batch_flag_reason(k)).empty()) return;
+    ParamKind kind;
+    void* field;
+    const char* name;
+    if (!param_key_field(key, &kind, &field, &name)) return;
+    std::string why;
+    if (kind == PARAM_SWITCH) {
+        why = "'" + std::string(text) + "' is not Y or N";
+    } else if (kind == PARAM_INTEGER) {
+        int32_t v = 0;
+        if (atoi_e(&v, text)) why = number_reason(text, double(uint32_t(v)));
+    } else if (kind == PARAM_DECIMAL) {
+        float v = 0;
+        if (atof_e(&v, text))
+            why = number_reason(text, double(v));
+        else if (const char* problem = amount_problem(v))
+            why = "'" + std::string(text) + "' is " + problem;
+    }
+    note_flag_reason(flags, k, why);
+}
+
 unsigned char read_values(const char* path) {
     SimParams& p = params;
+    forget_flag_notes();
     Perror[0] = 0;
     Perror[1] = opt_flt(&p.start_amount, "start_amount");
     Perror[2] = opt_uint(&p.start_year, "start_year");
@@ -254,7 +304,12 @@ unsigned char read_values(const char* path) {
     // A plan that ends before it starts has no year to simulate: its end_age
     // is in error as much as a value that does not parse (the values compared
     // are those now in the record, read or kept).
-    if (p.end_age < p.start_age) Perror[4] = 1;
+    if (p.end_age < p.start_age && !Perror[4]) {
+        Perror[4] = 1;
+        note_flag_reason(Perror, 4,
+                         "the ending age (" + std::to_string(p.end_age) + ") is below the retirement age (" +
+                             std::to_string(p.start_age) + ")");
+    }
 
     // The returns file the plan names is read now, so that a missing file or
     // column shows before anything runs.
@@ -272,6 +327,21 @@ unsigned char read_values(const char* path) {
     Berror[8] = opt_bool(&b.UseAltCPI2, "UseAltCPI2");
     Berror[9] = opt_bool(&b.UseAltCPI3, "UseAltCPI3");
     Berror[10] = opt_bool(&b.BothSSIs, "BothSSIs");
+
+    // Every amount is shown as a 32-bit whole number: one beyond that could
+    // only be shown as asterisks, so it is in error like a value that does
+    // not parse.
+    for (int k : PARAM_AMOUNTS)
+        if (const float* v = param_amount(k); v && !Perror[k] && amount_problem(*v)) Perror[k] = 1;
+    const float* stashes[] = {&b.Batch_Stash0, &b.Batch_Stash1, &b.Batch_Stash2, &b.Batch_Stash3, &b.Batch_Stash4};
+    for (int k : BATCH_AMOUNTS)
+        if (!Berror[k] && amount_problem(*stashes[k - 1])) Berror[k] = 1;
+
+    for (int k = 1; k < NPERROR; ++k)
+        if (Perror[k]) note_value(Perror, k, param_key_of_flag(k));
+    for (int k = 1; k < NBERROR; ++k)
+        if (Berror[k]) note_value(Berror, k, batch_key_of_flag(k));
+    note_plan_lines();
 
     for (int k = 1; k < NPERROR; ++k)
         if (Perror[k]) Perror[0] = 1;
@@ -293,6 +363,13 @@ unsigned char read_values(const char* path) {
     for (const Range& r : ranges) {
         if (r.min > r.max) {
             Perror[r.flag] = Perror[r.flag + 1] = 1;
+            char least[16], full[16];
+            amount_text(least, double(r.min));
+            amount_text(full, double(r.max));
+            const std::string why =
+                std::string("the least amount (") + least + ") is above the full amount (" + full + ")";
+            note_flag_reason(Perror, r.flag, why);
+            note_flag_reason(Perror, r.flag + 1, why);
             Perror[0] = 1;
             return 101;
         }

@@ -187,30 +187,33 @@ bool load_plan_returns(const std::string& plan_folder) {
     plan_returns = ReturnsTable();
     plan_returns_for.clear();
     bool ok = true;
-    auto flag = [&ok](int k) {
+    auto flag = [&ok](int k, const std::string& why) {
         Perror[k] = 1;
         Perror[0] = 1;
+        note_flag_reason(Perror, k, why);
         ok = false;
     };
     const std::string value = trimmed(p.returns_file);
     if (value.empty()) {
         // Without a file only the band can give the year's rate.
-        if (p.return_model != RETURN_UNIFORM) flag(37);
+        if (p.return_model != RETURN_UNIFORM)
+            flag(37, std::string("the ") + return_model_name(p.return_model) + " model needs a returns file");
         return ok;
     }
     ReturnsTable table;
     std::string error;
     if (returns_read(returns_resolve(value, plan_folder), table, error) != 0) {
         crt_error(error.c_str());
-        flag(37);
+        flag(37, error);
         return ok;
     }
     for (int phase = 0; phase < 3; ++phase) {
         std::vector<MixPart> parts;
         std::string why;
-        if (!mix_of_phase(p, phase, table, &parts, &why)) flag(38 + phase);
+        if (!mix_of_phase(p, phase, table, &parts, &why)) flag(38 + phase, why);
     }
-    if (p.returns_real && table.cpi < 0) flag(42);
+    if (p.returns_real && table.cpi < 0)
+        flag(42, "the returns file has no cpi column, which returns after inflation need");
     plan_returns = std::move(table);
     plan_returns_for = p.returns_file;
     return ok;

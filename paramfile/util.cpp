@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 void itoc(char* buf, int32_t value, uint8_t digits, char prefix, char sep) {
@@ -113,10 +114,10 @@ unsigned char atof_e(float* out, const char* text) {
                 value = float(double(value) + double(digit) * double(place));
                 place = float(double(place) / 10.0);
             }
-        } else if (*p == '.') {
-            // Every point restarts the fraction: "1.5.5" adds 0.5 twice.
+        } else if (*p == '.' && place == 1.0f) {
             place = 0.1f;
         } else {
+            // A second point ends the number: "1.200.000" is not 1.2.
             break;
         }
     }
@@ -158,4 +159,34 @@ void dequote(char* text) {
     for (const char* in = text; *in; ++in)
         if (*in != '"') *out++ = *in;
     *out = '\0';
+}
+
+const char* amount_problem(float v) {
+    // A float just above the limit (2147483648) cannot be shown either.
+    if (!(double(v) <= AMOUNT_MAX) && !(v < 0)) return "more than the largest amount, $2,147,483,647";
+    if (v < 0) return "negative, which this amount cannot be";
+    return nullptr;
+}
+
+std::string short_number(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.3f", v);
+    std::string t = buf;
+    while (t.find('.') != std::string::npos && (t.back() == '0' || t.back() == '.')) t.pop_back();
+    return t;
+}
+
+std::string number_reason(const char* text, double value) {
+    std::string t = text ? text : "";
+    trimwhite(t.data());
+    t.resize(std::strlen(t.c_str()));
+    if (t.empty()) return "the value is empty";
+    const std::string quoted = "'" + t + "'";
+    const char first = t[0];
+    const bool digit_next = t.size() > 1 && ((t[1] >= '0' && t[1] <= '9') || t[1] == '.' || t[1] == '$');
+    if (first == '-' && digit_next) return quoted + " is negative, which this value cannot be";
+    if (t.find_first_not_of("0123456789") == std::string::npos) return quoted + " is too large";
+    if ((first >= '0' && first <= '9') || first == '.' || first == '$')
+        return quoted + " is not a number: only its start reads, as " + short_number(value);
+    return quoted + " is not a number";
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Formats `value` into `buf` (at least 16 bytes): minus sign for negative
 // values, then `prefix` (0 for none), then the digits, grouped in thousands
@@ -28,3 +29,21 @@ unsigned char ctof_e(float* out, const char* text);
 void trimwhite(char* text);
 // Removes every double quote from `text`, in place.
 void dequote(char* text);
+
+// The largest amount of money the program can show ($2,147,483,647): every
+// amount is shown as a 32-bit whole number.
+constexpr double AMOUNT_MAX = 2147483647.0;
+
+// nullptr when `v` is an amount of money the program can hold and show;
+// otherwise why not, in words that name the limit: "more than the largest
+// amount, $2,147,483,647" or "negative, which this amount cannot be".
+const char* amount_problem(float v);
+
+// Why a parser refused `text`, after it read `value` from its start: "the
+// value is empty", "'-3' is negative, which this value cannot be",
+// "'99999999999' is too large", "'1.5M' is not a number: only its start
+// reads, as 1.5", or "'abc' is not a number".
+std::string number_reason(const char* text, double value);
+
+// `v` as the reasons show it: up to three decimals, trailing zeros dropped.
+std::string short_number(double v);

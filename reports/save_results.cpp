@@ -68,7 +68,7 @@ bool same_path(const char* a, const char* b) {
 
 void path_too_long(const char* name) {
     char text[400];
-    std::snprintf(text, sizeof text, "report file error:: the full path of %.259s would be longer than %d characters",
+    std::snprintf(text, sizeof text, "report file error: the full path of %.259s would be longer than %d characters",
                   name, int(PATH_BUF - 1));
     crt_error(text);
 }
@@ -103,7 +103,7 @@ int report_folder_check(const std::string& plan_folder, const char* key, const c
     if (folder.compare(0, inside.size(), inside) == 0) return 0;
     char text[700];
     std::snprintf(text, sizeof text,
-                  "report file error:: %s \"%.259s\" leads outside the plan's folder through a symbolic link; give "
+                  "report file error: %s \"%.259s\" leads outside the plan's folder through a symbolic link; give "
                   "a file name in that folder (or in one of its sub-folders)",
                   key, name);
     crt_error(text);
@@ -132,7 +132,7 @@ int report_name_check(const char* key, const char* name) {
     if (!outside) return 0;
     char text[400];
     std::snprintf(text, sizeof text,
-                  "report file error:: %s \"%.259s\" names a file outside the plan's folder; give a file name in "
+                  "report file error: %s \"%.259s\" names a file outside the plan's folder; give a file name in "
                   "that folder (or in one of its sub-folders)",
                   key, name);
     crt_error(text);
@@ -197,7 +197,7 @@ int save_reports(const char* srcfile, bool with_grid) {
     // The writers read params.num_sims elements of `results`: only the results
     // of a run of exactly that size may be saved.
     if (results == nullptr || num_results == 0 || num_results != results_trials()) {
-        crt_error("report file error:: there are no current results of num_sims trials; run the simulation first");
+        crt_error("report file error: there are no current results of num_sims trials; run the simulation first");
         return 1;
     }
 
@@ -230,7 +230,7 @@ int save_reports(const char* srcfile, bool with_grid) {
         return 1;
     }
     if (params.histogram && same_path(summary_path, histogram_path)) {
-        crt_error("report file error:: the summary and the histogram file have the same name");
+        crt_error("report file error: the summary and the histogram file have the same name");
         return 1;
     }
 
@@ -254,11 +254,11 @@ int save_reports(const char* srcfile, bool with_grid) {
     // A report named like the parameter file would replace the plan itself.
     const bool have_plan = srcfile[0] != '\0';
     if (have_plan && same_path(summary_path, srcfile)) {
-        crt_error("report file error:: the summary report would replace the parameter file");
+        crt_error("report file error: the summary report would replace the parameter file");
         return 1;
     }
     if (have_plan && params.histogram && same_path(histogram_path, srcfile)) {
-        crt_error("report file error:: the histogram file would replace the parameter file");
+        crt_error("report file error: the histogram file would replace the parameter file");
         return 1;
     }
 
@@ -270,11 +270,11 @@ int save_reports(const char* srcfile, bool with_grid) {
             return 1;
         }
         if (same_path(grid_path, summary_path) || (params.histogram && same_path(grid_path, histogram_path))) {
-            crt_error("report file error:: the grid file would have the name of another report");
+            crt_error("report file error: the grid file would have the name of another report");
             return 1;
         }
         if (have_plan && same_path(grid_path, srcfile)) {
-            crt_error("report file error:: the grid file would replace the parameter file");
+            crt_error("report file error: the grid file would replace the parameter file");
             return 1;
         }
     }
@@ -297,6 +297,9 @@ int save_reports(const char* srcfile, bool with_grid) {
 
     FILE* stream = summary.stream;
     write_params(stream);
+    // After a batch the inputs above are the base plan's and the figures
+    // below its last variation's: the report says which.
+    if (results_label[0] != '\0') std::fprintf(stream, "Figures below: the last variation, %s.\n", results_label);
     report_percentile(results, stream);
     report_histogram_to(summaries, results, stream, csv.stream);
     report_summaries(summaries, results, stream);

@@ -50,7 +50,9 @@ TEST_F(CliErrors, UsageErrorsExitTwoWithTheUsage) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err.rfind("kestrovanda-cli: ", 0), 0u) << r.err;
         EXPECT_TRUE(holds(r.err, c.message)) << r.err;
-        EXPECT_TRUE(holds(r.err, "Usage:\n  kestrovanda-cli run PLAN")) << r.err;
+        // One line of hint, not the whole usage text.
+        EXPECT_FALSE(holds(r.err, "Usage:")) << r.err;
+        EXPECT_TRUE(holds(r.err, "\nTry 'kestrovanda-cli --help' for the usage.\n")) << r.err;
     }
 }
 

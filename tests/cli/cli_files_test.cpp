@@ -57,7 +57,7 @@ TEST_F(CliFiles, ReportNamesStayInThePlansFolder) {
         EXPECT_FALSE(fs::exists(dir_ / "abs" / "x"));
         if (c.refused) {
             EXPECT_EQ(r.status, 1) << r.err;
-            EXPECT_TRUE(holds(r.err, std::string("report file error:: ") + c.key + " \"" + c.value +
+            EXPECT_TRUE(holds(r.err, std::string("report file error: ") + c.key + " \"" + c.value +
                                          "\" names a file outside the plan's folder"))
                 << r.err;
             EXPECT_EQ(listing(plans()), (std::set<std::string>{"plan.ini", "sub"}));
@@ -79,7 +79,7 @@ TEST_F(CliFiles, PlanSavedOverItselfUnderAFileSizeLimit) {
     // write fails instead of ending the program.
     const CliResult r = cli({"save", native(plan), native(plan), "--force"}, "trap '' XFSZ; ulimit -f 1; ");
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_TRUE(holds(r.err, "Parameter file error:: File too large")) << r.err;
+    EXPECT_TRUE(holds(r.err, "Parameter file error: File too large")) << r.err;
     EXPECT_EQ(read_file(plan), HAND_PLAN);
     EXPECT_EQ(listing(plans()), std::set<std::string>{"plan.ini"});
     // Without the limit the same save replaces it.

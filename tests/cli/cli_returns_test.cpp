@@ -3,6 +3,7 @@
 // the exit status and message of files that cannot be used.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -177,10 +178,12 @@ TEST_F(CliReturns, ArgumentsOfReturns) {
             EXPECT_TRUE(o.json);
         }
     }
-    // A usage error shows the usage, which names the command.
+    // A usage error says what is wrong and where the usage is, in two lines.
     const CliResult r = cli({"returns"});
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("kestrovanda-cli returns FILE [--json]"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind("kestrovanda-cli: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("\nTry 'kestrovanda-cli --help' for the usage.\n"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
 }
 
 }  // namespace

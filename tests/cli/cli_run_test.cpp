@@ -244,6 +244,7 @@ TEST_F(Cli, NewWritesTheDefaultPlan) {
 #endif
 }
 
+// The program's keys in its layout, then every line it does not read, kept.
 TEST_F(Cli, SaveTidiesAHandEditedPlan) {
     const fs::path hand = put_plan("hand.ini", read_file(fs::path(KV_CLI_DATA) / "hand-edited.ini"));
     const std::string tidy = read_file(fs::path(KV_CLI_DATA) / "hand-edited.tidy.ini");
@@ -290,7 +291,9 @@ TEST_F(Cli, ForceGoesOnWithTheValuesAsRead) {
     EXPECT_EQ(run.out, expected_run);
     EXPECT_EQ(batch.out, expected_batch);
     EXPECT_EQ(read_text(plans() / "out.ini"), read_text(oracle() / "out.ini"));
-    EXPECT_NE(read_text(plans() / "out.ini").find("start_amount            = 12\n"), std::string::npos);
+    // A value in error is saved as the user wrote it, not as the 12 read from it.
+    EXPECT_NE(read_text(plans() / "out.ini").find("start_amount            = 12x\n"), std::string::npos);
+    EXPECT_NE(read_text(plans() / "out.ini").find("BothSSIs                = maybe\n"), std::string::npos);
 }
 
 TEST_F(Cli, PlanWithEitherLineEndRunsAlike) {

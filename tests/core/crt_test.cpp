@@ -30,7 +30,7 @@ TEST(CrtError, PerrorFormKeepsTheLastMessage) {
     EXPECT_STREQ(crt_last_error(), "");
     errno = ENOENT;
     crt_perror("Debug file error:");
-    EXPECT_EQ(std::string(crt_last_error()), std::string("Debug file error:: ") + std::strerror(ENOENT));
+    EXPECT_EQ(std::string(crt_last_error()), std::string("Debug file error: ") + std::strerror(ENOENT));
     crt_error("a path too long");
     EXPECT_STREQ(crt_last_error(), "a path too long");
 }

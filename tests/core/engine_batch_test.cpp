@@ -181,7 +181,7 @@ TEST_F(RunBatch, BatchFileThatCannotBeCreated) {
     std::filesystem::create_directory("Batch.txt");
     crt_clear_error();
     ASSERT_EQ(run_batch(), 0);
-    EXPECT_EQ(std::string(crt_last_error()), std::string("Batch file error:: ") + std::strerror(FOLDER_OPEN_ERRNO));
+    EXPECT_EQ(std::string(crt_last_error()), std::string("Batch file error: ") + std::strerror(FOLDER_OPEN_ERRNO));
     EXPECT_EQ(label_of(4), "Retire in 2032, Age 67, CPI 10.00%, -SSI");
     EXPECT_EQ(batch_results[4].success_rate[0], 100);
 }

@@ -225,7 +225,7 @@ TEST_F(RunSims, FailuresKeepThePreviousOutcome) {
         const char* message;
         const char* log;  // the run log's content afterwards, or null: not a file
     };
-    const std::string no_file = std::string("Debug file error:: ") + std::strerror(FOLDER_OPEN_ERRNO);
+    const std::string no_file = std::string("Debug file error: ") + std::strerror(FOLDER_OPEN_ERRNO);
     const char* const no_year = "Simulation error: the ending age is below the retirement age";
     const Case cases[] = {
         {"no trials", 0, false, false, false, 0, 90, "Simulation error: the number of simulations is 0", nullptr},

@@ -191,7 +191,7 @@ TEST_F(ParamsFile, SaveThatCannotCreateItsFileReportsAndFails) {
     const int rc = save_params("no-such-dir/out.ini");
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(rc, 0);
-    const std::string expected = std::string("Parameter file error:: ") + std::strerror(ENOENT);
+    const std::string expected = std::string("Parameter file error: ") + std::strerror(ENOENT);
     EXPECT_EQ(err, expected + "\n");
     EXPECT_EQ(crt_last_error(), expected);
     EXPECT_FALSE(std::filesystem::exists("no-such-dir"));
@@ -199,7 +199,7 @@ TEST_F(ParamsFile, SaveThatCannotCreateItsFileReportsAndFails) {
     testing::internal::CaptureStderr();
     EXPECT_NE(save_params(nullptr), 0);
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(crt_last_error(), std::string("Parameter file error:: ") + std::strerror(EINVAL));
+    EXPECT_EQ(crt_last_error(), std::string("Parameter file error: ") + std::strerror(EINVAL));
 }
 
 TEST_F(ParamsFile, SaveOnAFullDeviceDoesNotPassForSaved) {
@@ -210,7 +210,7 @@ TEST_F(ParamsFile, SaveOnAFullDeviceDoesNotPassForSaved) {
     const int rc = save_params("/dev/full");
     testing::internal::GetCapturedStderr();
     EXPECT_NE(rc, 0);
-    EXPECT_EQ(crt_last_error(), std::string("Parameter file error:: ") + std::strerror(ENOSPC));
+    EXPECT_EQ(crt_last_error(), std::string("Parameter file error: ") + std::strerror(ENOSPC));
 }
 
 namespace {
@@ -412,14 +412,15 @@ TEST_F(ParamsFile, HandEditedFileWithMarkAndWindowsLineEnds) {
 TEST_F(ParamsFile, FileWithManyErrorsFlagsEachField) {
     ASSERT_EQ(read_params((kData / "flagged.ini").string().c_str(), 1), 100);
     EXPECT_EQ(set_flags(Perror, NPERROR), (std::vector<int>{0, 1, 5, 28, 29}));
-    EXPECT_EQ(set_flags(Berror, NBERROR), (std::vector<int>{0, 3, 9}));
+    // AltCPI "1.5.5": a second point ends the number, which is in error.
+    EXPECT_EQ(set_flags(Berror, NBERROR), (std::vector<int>{0, 3, 6, 9}));
     EXPECT_EQ(params.start_amount, 12.0f);
     EXPECT_EQ(params.start_year, 2031u);
     EXPECT_EQ(params.mkt_return_avg1, 0.0f);
     EXPECT_STREQ(params.cat1_expense_name, "A name longer than ");
     EXPECT_EQ(params.num_sims, 999999999u);
     EXPECT_EQ(BatchDat.Batch_Stash2, 0.0f);
-    EXPECT_EQ(BatchDat.AltCPI, 2.0f);
+    EXPECT_EQ(BatchDat.AltCPI, 1.5f);
     // The range of category 1 is not examined while values are in error.
     EXPECT_EQ(Perror[14] | Perror[15], 0);
 }

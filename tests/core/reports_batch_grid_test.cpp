@@ -2,6 +2,7 @@
 // of success rates beside the summary report, together with it or not at all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -123,5 +124,31 @@ TEST_F(BatchGrid, WholeOrNothingWithTheReports) {
     ASSERT_EQ(save_results(plan.c_str()), 0);
     EXPECT_NE(read_text("Summary.txt"), "old summary\n");
     EXPECT_FALSE(fs::exists("Summary grid.csv"));
+    sims_done();
+}
+
+// After a batch the summary report shows the plan's own inputs but the last
+// variation's figures, and says which variation that is, right after the
+// inputs; after a single run it says nothing of the kind.
+TEST_F(BatchGrid, TheReportNamesTheVariationItsFiguresBelongTo) {
+    const std::string plan = (dir_ / "plan.ini").string();
+    for (bool full_grid : {true, false}) {
+        SCOPED_TRACE(full_grid);
+        run_small_batch(full_grid);
+        const int last = full_grid ? 19 : 4;
+        const std::string line = std::string("Figures below: the last variation, ") + batch_results[last].label + ".";
+        ASSERT_EQ(save_batch_results(plan.c_str()), 0) << crt_last_error();
+        const std::vector<std::string> lines = lines_of(read_text(dir_ / "Summary.txt"));
+        const auto at = std::find(lines.begin(), lines.end(), line);
+        ASSERT_NE(at, lines.end()) << line;
+        // Between the inputs (their closing rule and a blank line) and the figures.
+        ASSERT_GE(at - lines.begin(), 2);
+        EXPECT_EQ(*(at - 1), "");
+        EXPECT_EQ(*(at - 2), "================================");
+        EXPECT_LT(at, std::find(lines.begin(), lines.end(), "Percentiles (normal):"));
+    }
+    ASSERT_EQ(run_sims(), 0);
+    ASSERT_EQ(save_results(plan.c_str()), 0);
+    EXPECT_EQ(read_text(dir_ / "Summary.txt").find("Figures below"), std::string::npos);
     sims_done();
 }

@@ -57,6 +57,7 @@ inline void install_run(std::vector<SimResult>& run) {
     const uint32_t n = uint32_t(run.size());
     results = run.data();
     num_results = n;
+    results_label[0] = '\0';  // a single run's
     params.num_sims = n;
     for (int m = 0; m < 3; ++m) {
         ModeSummary& s = summaries[m];

@@ -161,7 +161,7 @@ TEST_F(SaveResults, PlanPathWithSlashesOnWindows) {
     write_file(dir_ / "sub" / "retire.ini", "[Zelvaron]\n");
     std::strcpy(params.SummaryFile, "RETIRE.INI");
     EXPECT_EQ(save_results(srcfile.c_str()), 1);
-    EXPECT_STREQ(crt_last_error(), "report file error:: the summary report would replace the parameter file");
+    EXPECT_STREQ(crt_last_error(), "report file error: the summary report would replace the parameter file");
     EXPECT_EQ(read_file(dir_ / "sub" / "retire.ini"), "[Zelvaron]\n");
 }
 #endif
@@ -197,9 +197,9 @@ TEST_F(SaveResults, FullPathLengthLimit) {
         const std::string message = crt_last_error();
         if (c.result == 1) {
             const std::string name = c.summary_len > room ? params.SummaryFile : params.HistogramFile;
-            EXPECT_EQ(message, "report file error:: the full path of " + name + " would be longer than 259 characters");
+            EXPECT_EQ(message, "report file error: the full path of " + name + " would be longer than 259 characters");
         } else {
-            EXPECT_EQ(message, std::string("report file error:: ") + std::strerror(ENOENT));
+            EXPECT_EQ(message, std::string("report file error: ") + std::strerror(ENOENT));
         }
     }
     // A long name in the current directory fits where it would not beside a folder.
@@ -236,7 +236,7 @@ TEST_F(SaveResults, PlanPathLongerThanTheBuffer) {
         crt_clear_error();
         EXPECT_EQ(save_results(srcfile.c_str()), 1);
         EXPECT_STREQ(crt_last_error(),
-                     "report file error:: the full path of Summary.txt would be longer than 259 characters");
+                     "report file error: the full path of Summary.txt would be longer than 259 characters");
         EXPECT_FALSE(fs::exists(c.wrong_folder / "Summary.txt"));
         EXPECT_FALSE(fs::exists(c.wrong_folder / "Histogram.csv"));
         EXPECT_FALSE(fs::exists("Summary.txt"));
@@ -271,7 +271,7 @@ TEST_F(SaveResults, FilesThatCannotBeCreated) {
         std::strcpy(params.HistogramFile, c.histogram);
         crt_clear_error();
         EXPECT_EQ(save_results(c.srcfile.c_str()), 2);
-        EXPECT_EQ(std::string(crt_last_error()), std::string("report file error:: ") + std::strerror(c.error));
+        EXPECT_EQ(std::string(crt_last_error()), std::string("report file error: ") + std::strerror(c.error));
         EXPECT_FALSE(fs::exists(dir_ / "Histogram.csv"));
         // The front ends name the file that failed: here the summary.
         const std::string failed = save_results_file();
@@ -290,7 +290,7 @@ TEST_F(SaveResults, HistogramFileCannotBeCreated) {
     fs::create_directories(dir_ / "Histogram.csv");  // a folder stands where the file would go
     write_file(dir_ / "Summary.txt", "earlier summary\n");
     EXPECT_EQ(save_results(plan().c_str()), 2);
-    EXPECT_EQ(std::string(crt_last_error()), std::string("report file error:: ") + std::strerror(FOLDER_OPEN_ERRNO));
+    EXPECT_EQ(std::string(crt_last_error()), std::string("report file error: ") + std::strerror(FOLDER_OPEN_ERRNO));
     EXPECT_EQ(fs::path(save_results_file()), dir_ / "Histogram.csv");
     EXPECT_EQ(read_file(dir_ / "Summary.txt"), "earlier summary\n");
     std::vector<std::string> names;
@@ -341,7 +341,7 @@ TEST_F(SaveResults, ReportNamesStayInThePlansFolder) {
             const std::string name = c.refused_key[0] == 'S' ? c.summary : c.histogram;
             EXPECT_EQ(rc, 1);
             EXPECT_EQ(std::string(crt_last_error()),
-                      std::string("report file error:: ") + c.refused_key + " \"" + name +
+                      std::string("report file error: ") + c.refused_key + " \"" + name +
                           "\" names a file outside the plan's folder; give a file name in that folder (or in one of "
                           "its sub-folders)");
             EXPECT_EQ(files, 0u);
@@ -416,7 +416,7 @@ TEST_F(SaveResults, SymbolicLinksMayNotLeadOutOfThePlansFolder) {
             const std::string name = c.refused_key[0] == 'S' ? c.summary : c.histogram;
             EXPECT_EQ(rc, 1);
             EXPECT_EQ(std::string(crt_last_error()),
-                      std::string("report file error:: ") + c.refused_key + " \"" + name +
+                      std::string("report file error: ") + c.refused_key + " \"" + name +
                           "\" leads outside the plan's folder through a symbolic link; give a file name in that "
                           "folder (or in one of its sub-folders)");
             size_t files = 0;
@@ -462,7 +462,7 @@ TEST_F(SaveResults, RefusedWithoutMatchingResults) {
         crt_clear_error();
         EXPECT_EQ(save_results(plan().c_str()), 1);
         EXPECT_STREQ(crt_last_error(),
-                     "report file error:: there are no current results of num_sims trials; run the simulation first");
+                     "report file error: there are no current results of num_sims trials; run the simulation first");
         EXPECT_FALSE(fs::exists(dir_ / "Summary.txt"));
     }
 }
@@ -471,7 +471,7 @@ TEST_F(SaveResults, HistogramMayNotOverwriteTheSummary) {
     params.histogram = true;
     std::strcpy(params.HistogramFile, "Summary.txt");
     EXPECT_EQ(save_results(plan().c_str()), 1);
-    EXPECT_STREQ(crt_last_error(), "report file error:: the summary and the histogram file have the same name");
+    EXPECT_STREQ(crt_last_error(), "report file error: the summary and the histogram file have the same name");
     EXPECT_FALSE(fs::exists(dir_ / "Summary.txt"));
     // Without the histogram the same names do no harm.
     params.histogram = false;
@@ -488,8 +488,8 @@ TEST_F(SaveResults, ReportsMayNotReplaceThePlan) {
         bool histogram_on;
         const char* message;
     };
-    const char* const summary_msg = "report file error:: the summary report would replace the parameter file";
-    const char* const histogram_msg = "report file error:: the histogram file would replace the parameter file";
+    const char* const summary_msg = "report file error: the summary report would replace the parameter file";
+    const char* const histogram_msg = "report file error: the histogram file would replace the parameter file";
     const Case cases[] = {
         {"summary beside the plan", plan(), "plan.ini", "Histogram.csv", false, summary_msg},
         {"summary in the current directory", "plan.ini", "plan.ini", "Histogram.csv", true, summary_msg},

@@ -212,7 +212,7 @@ TEST_F(ReportSections, HistogramFileErrors) {
         const char* path = c.error == EINVAL ? nullptr : c.path.c_str();
         const std::string spread = capture([&](FILE* f) { rc = report_histogram(summaries, results, f, path); });
         EXPECT_EQ(rc, 1);
-        EXPECT_EQ(std::string(crt_last_error()), std::string("report file error:: ") + std::strerror(c.error));
+        EXPECT_EQ(std::string(crt_last_error()), std::string("report file error: ") + std::strerror(c.error));
         EXPECT_EQ(spread, expected_report("spread_5.txt"));  // the spread is written before the file is made
     }
 }

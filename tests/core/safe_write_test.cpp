@@ -196,7 +196,7 @@ TEST_F(SafeWrite, PlanUnderAFileSizeLimit) {
         if (read_params("plan.ini", 1) != 0) _exit(10);
         crt_clear_error();
         const int rc = save_params("plan.ini");
-        const bool too_large = std::strcmp(crt_last_error(), "Parameter file error:: File too large") == 0;
+        const bool too_large = std::strcmp(crt_last_error(), "Parameter file error: File too large") == 0;
         _exit(rc != 0 && too_large ? 0 : 11);
     }
     int status = 0;
@@ -217,7 +217,7 @@ TEST_F(SafeWrite, PlanFailingPartWay) {
     safe_write_fail_after("plan.ini", 1024);
     crt_clear_error();
     EXPECT_NE(save_params("plan.ini"), 0);
-    EXPECT_EQ(std::string(crt_last_error()), std::string("Parameter file error:: ") + std::strerror(ENOSPC));
+    EXPECT_EQ(std::string(crt_last_error()), std::string("Parameter file error: ") + std::strerror(ENOSPC));
     EXPECT_EQ(read_file("plan.ini"), old_plan);
     EXPECT_EQ(listing(dir_), std::set<std::string>{"plan.ini"});
     // Without the failure the same save replaces it.
@@ -247,7 +247,7 @@ TEST_F(SafeWrite, ReportsGoInTogether) {
         safe_write_fail_after(c.failing, 100);
         crt_clear_error();
         EXPECT_EQ(save_results((dir_ / "plan.ini").string().c_str()), 2);
-        EXPECT_EQ(std::string(crt_last_error()), std::string("report file error:: ") + std::strerror(ENOSPC));
+        EXPECT_EQ(std::string(crt_last_error()), std::string("report file error: ") + std::strerror(ENOSPC));
         EXPECT_EQ(fs::path(save_results_file()).filename(), c.error);
         EXPECT_EQ(read_file("Summary.txt"), "old summary\n");
         EXPECT_EQ(read_file("Histogram.csv"), "old histogram\n");
@@ -295,7 +295,7 @@ TEST_F(SafeWrite, ReportsPutInPlaceTogether) {
         safe_write_fail_place(c.refused);
         crt_clear_error();
         EXPECT_EQ(save_results((dir_ / "plan.ini").string().c_str()), 2);
-        EXPECT_EQ(std::string(crt_last_error()), std::string("report file error:: ") + std::strerror(EACCES));
+        EXPECT_EQ(std::string(crt_last_error()), std::string("report file error: ") + std::strerror(EACCES));
         EXPECT_EQ(fs::path(save_results_file()).filename(), c.refused);
         EXPECT_EQ(listing(dir_), before);
         if (c.old_summary) EXPECT_EQ(read_file("Summary.txt"), "old summary\n");
@@ -326,7 +326,7 @@ TEST_F(SafeWrite, BatchListFailingPartWay) {
     safe_write_fail_after("Batch.txt", 50);
     crt_clear_error();
     EXPECT_EQ(run_batch(), 0);
-    EXPECT_EQ(std::string(crt_last_error()), std::string("Batch file error:: ") + std::strerror(ENOSPC));
+    EXPECT_EQ(std::string(crt_last_error()), std::string("Batch file error: ") + std::strerror(ENOSPC));
     EXPECT_EQ(read_file("Batch.txt"), "old list\n");
     EXPECT_EQ(listing(dir_), std::set<std::string>{"Batch.txt"});
     EXPECT_EQ(batch_results[4].success_rate[0], 100);

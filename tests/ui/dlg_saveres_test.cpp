@@ -191,11 +191,11 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::newRow("Cancel") << "cancel";
         QTest::newRow("close box") << "close";
-        QTest::newRow("Escape, then Cancel") << "escape";
+        QTest::newRow("Escape") << "escape";
     }
     void closing_without_ok() {
         QFETCH(QString, how);
-        bool open_after_escape = false;
+        bool open_after_escape = true;
         bool closed = drive([] { DlgSaveRes(nullptr); },
                             [&](QDialog* dlg) {
                                 type_into(field(dlg, 40074), "changed.txt");
@@ -203,13 +203,13 @@ private slots:
                                 if (how == "cancel") cancel(dlg);
                                 if (how == "close") dlg->close();
                                 if (how == "escape") {
+                                    // Escape closes the form as Cancel does.
                                     QTest::keyClick(field(dlg, 40074), Qt::Key_Escape);
                                     open_after_escape = dlg->isVisible();
-                                    cancel(dlg);
                                 }
                             });
         QVERIFY(closed);
-        if (how == "escape") QVERIFY(open_after_escape);
+        if (how == "escape") QVERIFY(!open_after_escape);
         QCOMPARE(QString(params.SummaryFile), QString("Summary.txt"));
         QCOMPARE(params.histogram, false);
         QCOMPARE(QDir(plans_).entryList(QDir::Files), QStringList{});
@@ -232,10 +232,10 @@ private slots:
         QTest::addColumn<bool>("names_file");  // a file was tried: the box names it
         // (a name in a sub-folder that does not exist is refused by the form)
         QTest::newRow("a folder in the way") << "taken.txt"
-                                             << "report file error:: " << true;
+                                             << "report file error: " << true;
         QTest::newRow("empty name names the folder") << ""
-                                                     << "report file error:: " << true;
-        QTest::newRow("path too long") << QString(240, 'n') << "report file error:: " << false;
+                                                     << "report file error: " << true;
+        QTest::newRow("path too long") << QString(240, 'n') << "report file error: " << false;
     }
     void failures_are_reported() {
         QFETCH(QString, name);
@@ -310,7 +310,7 @@ private slots:
             const ShownMessage& m = msg_shown()[0];
             QCOMPARE(m.caption, QString(MainWinName));
             QVERIFY(m.owned);
-            QCOMPARE(m.text, QString("report file error:: %1 \"%2\" names a file outside the plan's folder; give a "
+            QCOMPARE(m.text, QString("report file error: %1 \"%2\" names a file outside the plan's folder; give a "
                                      "file name in that folder (or in one of its sub-folders)")
                                  .arg(refused, name));
             // Nothing stored, nothing written.
@@ -370,7 +370,8 @@ private slots:
     }
 
     void places_controls_and_tab_order() {
-        const QStringList order = {"40068", "40073", "40074", "40077", "40076", "40067", "40068"};
+        // From the first control; Cancel and OK last, then round again.
+        const QStringList order = {"40073", "40074", "40077", "40076", "40067", "40068", "40073"};
         QStringList seen;
         QRect folder, summary, cancel_rect, form;
         TestUnits u{};

@@ -232,11 +232,65 @@ private slots:
                                     amount(rows[8].estate)};
             QVERIFY2(has_row(text, cells), qPrintable(cells.join(' ')));
         }
-        // The inputs, amounts in the program's format.
+        // The inputs, amounts in the program's format, each named by its
+        // label; a plan on a returns file leaves out the bands it does not
+        // use, and one on history the number of simulations.
         for (const QString& a : amounts) QVERIFY2(text.contains(a), qPrintable(a));
-        QVERIFY(has_row(text, {"num_sims", QString::number(params.num_sims)}));
-        QVERIFY(has_row(text, {"cat1_expense_name", QString::fromLatin1(params.cat1_expense_name)}));
-        QVERIFY(has_row(text, {"mkt_return_avg1", QString::asprintf("%.3f%%", params.mkt_return_avg1)}));
+        const bool band = params.return_model == RETURN_UNIFORM;
+        const QString inputs = pdf_page_text(pdf, pages);
+        QVERIFY(inputs.contains("The plan's inputs"));
+        QCOMPARE(has_row(inputs, {"Number of simulations", QString::number(params.num_sims)}),
+                 params.return_model != RETURN_HISTORY);
+        const QString cat1 = QString::fromLatin1(params.cat1_expense_name);
+        QVERIFY(has_row(inputs, {"Least spending, " + cat1, amount(params.cat1_expense_amount_min)}));
+        QVERIFY(has_row(inputs, {"Full spending, " + cat1, amount(params.cat1_expense_amount_max)}));
+        QVERIFY(has_row(inputs, {"Stash", amount(params.start_amount)}));
+        QCOMPARE(has_row(inputs, {"Stage 1 average return", QString::asprintf("%.3f%%", params.mkt_return_avg1)}),
+                 band);
+        QCOMPARE(inputs.contains("range"), band);
+        QVERIFY(has_row(inputs, {"Social security used", params.soc_sec_use ? "Yes" : "No"}));
+        for (const char* word : {"TRUE", "FALSE", "num_sims", "start_amount", "cat1_expense", "mkt_return"})
+            QVERIFY2(!text.contains(word), word);
+        // Page 1 states the stash and the first year's spending.
+        const QString first = pdf_page_text(pdf, 1);
+        QVERIFY(has_row(first, {"Stash", amount(params.start_amount)}));
+        const double full = double(params.cat1_expense_amount_max) + double(params.cat2_expense_amount_max) +
+                            double(params.cat3_expense_amount_max);
+        const double least = double(params.cat1_expense_amount_min) + double(params.cat2_expense_amount_min) +
+                             double(params.cat3_expense_amount_min);
+        const QString spending =
+            QString("Spending %1 in the first year in full, at least %2").arg(amount(full), amount(least));
+        QVERIFY2(first.simplified().contains(spending), qPrintable(spending));
+    }
+
+    // A model line of a returns file says whether its returns are nominal,
+    // and nominal returns with spending that never grows say so.
+    void model_line_names_nominal_returns_data() {
+        QTest::addColumn<int>("model");
+        QTest::addColumn<bool>("real");
+        QTest::addColumn<float>("inflation");  // every expense inflation and the COLA
+        QTest::addColumn<QString>("ending");
+        const QString flat = "nominal returns (spending does not grow: check the inflation rates)";
+        QTest::newRow("bootstrap, nominal, flat") << int(RETURN_BOOTSTRAP) << false << 0.0f << flat;
+        QTest::newRow("history, nominal, flat") << int(RETURN_HISTORY) << false << 0.0f << flat;
+        QTest::newRow("bootstrap, nominal, growing") << int(RETURN_BOOTSTRAP) << false << 2.5f << "nominal returns";
+        QTest::newRow("history, real, flat")
+            << int(RETURN_HISTORY) << true << 0.0f << "real returns (after the year's inflation)";
+    }
+    void model_line_names_nominal_returns() {
+        QFETCH(int, model);
+        QFETCH(bool, real);
+        QFETCH(float, inflation);
+        QFETCH(QString, ending);
+        params.return_model = uint32_t(model);
+        std::strcpy(params.returns_file, "us-returns.csv");
+        params.returns_real = real;
+        params.cat1_expense_inflation = params.cat2_expense_inflation = params.cat3_expense_inflation = inflation;
+        params.soc_sec_inflation = inflation;
+        QVERIFY2(report_return_model().endsWith(ending), qPrintable(report_return_model()));
+        // One growing rate is enough.
+        params.soc_sec_inflation = 1;
+        QVERIFY(!report_return_model().contains("does not grow"));
     }
 
     // Each mode's rate is drawn green above 79 % and red at 79 % or less, as

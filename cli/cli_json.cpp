@@ -5,6 +5,7 @@
 #include <string>
 
 #include "params_flows.h"
+#include "params_strategies.h"
 #include "reports.h"
 #include "returns_plan.h"
 
@@ -27,6 +28,20 @@ Json run_json(const std::vector<YearFigures>* years) {
                          {"average", s.avg},
                          {"median", s.median},
                          {"percentiles", table}});
+    }
+    // The strategy modes follow modes 0..2, each with its name.
+    float median[NSTRATEGIES];
+    strategy_medians(n, median);
+    for (int i = 0; i < results_nstrategies; ++i) {
+        const ModeSummary& s = strategy_summaries[i];
+        modes.push_back({{"mode", 3 + i},
+                         {"strategy", strategy_name(results_strategies[i])},
+                         {"successes", s.successes},
+                         {"success_percent", success_percent(s.successes, n)},
+                         {"min", s.min},
+                         {"max", s.max},
+                         {"average", s.avg},
+                         {"median", median[i]}});
     }
     Json run = {{"trials", n}, {"modes", modes}};
     if (years != nullptr) run["years"] = years_json(*years);

@@ -27,6 +27,14 @@ struct SimResult {
     float avg_ror;    // the trial's average yearly rate of return, percent
 };
 
+// One trial's end estates of the strategy modes 3, 4, ... (strategies.h), with
+// the trial's average rate of return again, so that the reports may sort
+// these on their own.
+struct StrategyResult {
+    float estate[NSTRATEGIES];  // mode 3 + i in estate[i]; only the run's strategies are set
+    float avg_ror;
+};
+
 // One mode's summary of a run.
 struct ModeSummary {
     uint32_t successes;  // trials whose end estate is above 0
@@ -48,6 +56,12 @@ constexpr int NBATCH = 20;
 extern SimResult* results;    // one element per trial, in trial order after a run
 extern uint32_t num_results;  // elements in `results` (num_sims of the last good run)
 extern ModeSummary summaries[3];
+// The strategy modes of the run `results` holds: how many and which
+// (params.h's Strategy codes), their trials (nullptr when none) and summaries.
+extern int results_nstrategies;
+extern uint8_t results_strategies[NSTRATEGIES];
+extern StrategyResult* strategy_results;
+extern ModeSummary strategy_summaries[NSTRATEGIES];
 extern FILE* flog;  // the run log while a run with logs or debug is on
 extern BatchCell batch_results[NBATCH];
 // The label of the batch cell whose run `results` and `summaries` hold (the

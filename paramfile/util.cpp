@@ -168,7 +168,7 @@ const char* amount_problem(float v) {
     return nullptr;
 }
 
-std::string reason_number(double v) {
+std::string short_number(double v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.3f", v);
     std::string t = buf;
@@ -187,6 +187,6 @@ std::string number_reason(const char* text, double value) {
     if (first == '-' && digit_next) return quoted + " is negative, which this value cannot be";
     if (t.find_first_not_of("0123456789") == std::string::npos) return quoted + " is too large";
     if ((first >= '0' && first <= '9') || first == '.' || first == '$')
-        return quoted + " is not a number: only its start reads, as " + reason_number(value);
+        return quoted + " is not a number: only its start reads, as " + short_number(value);
     return quoted + " is not a number";
 }

@@ -46,4 +46,4 @@ const char* amount_problem(float v);
 std::string number_reason(const char* text, double value);
 
 // `v` as the reasons show it: up to three decimals, trailing zeros dropped.
-std::string reason_number(double v);
+std::string short_number(double v);

@@ -118,11 +118,16 @@ QGroupBox* group_of(QWidget* form, QWidget* control) {
     return best;
 }
 
-// The label of an edit field: on its left on the same line, else just above
-// it, else on its right on the same line; only labels inside the same
-// group box (or, for a field outside any, also outside any) count. A field
-// without one is named by its group box.
-QString label_for(QWidget* form, QWidget* control) {
+// A label's text as it reads: without the "&" that marks its mnemonic.
+QString shown_text(const QString& text) {
+    QString t = text;
+    t.remove(QRegularExpression("&(?!&)"));
+    return t.replace("&&", "&");
+}
+
+}  // namespace
+
+QLabel* label_of(QWidget* form, QWidget* control) {
     const QRect r = control->geometry();
     QGroupBox* group = group_of(form, control);
     QLabel* left = nullptr;
@@ -145,8 +150,15 @@ QString label_for(QWidget* form, QWidget* control) {
     }
     // A label on the right comes last: in a row of fields it may belong to
     // the next one.
-    QLabel* label = left ? left : above ? above : right;
-    if (label) return label->text().trimmed();
+    return left ? left : above ? above : right;
+}
+
+namespace {
+
+// The name of an edit field: its label's text, else the title of its group box.
+QString label_for(QWidget* form, QWidget* control) {
+    if (QLabel* label = label_of(form, control)) return shown_text(label->text()).trimmed();
+    QGroupBox* group = group_of(form, control);
     return group ? group->title() : QString();
 }
 

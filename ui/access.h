@@ -21,3 +21,9 @@ void results_text_changed(QWidget* results_view);
 // group box a control stands in becomes its accessible description, so that
 // "Min Spend" of "Group 2 Expenses" can be told from that of group 1.
 void name_form_controls(QWidget* form);
+
+// The label that names an edit field of a form built from a table of
+// controls: on its left on the same line, else just above it, else on its
+// right on the same line; only labels inside the same group box (or, for a
+// field outside any, also outside any) count. Null when there is none.
+class QLabel* label_of(QWidget* form, QWidget* control);

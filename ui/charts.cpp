@@ -95,16 +95,19 @@ QCategoryAxis* amount_axis(double low, double high, const QString& title, bool e
 }
 
 // The age axis below and the calendar year axis above, over the run's years.
+// `history_year0` > 0: the years above are those of history from that year
+// on (the years a historical period lived through), under `year_title`.
 void add_age_axes(QChart* chart, const std::vector<YearFigures>& years, const QList<QAbstractSeries*>& by_age,
-                  QValueAxis* vertical) {
+                  QValueAxis* vertical, int history_year0 = 0, const QString& year_title = "Year") {
     const double age0 = years.empty() ? params.start_age : years.front().age;
     const double age1 = years.empty() ? age0 : years.back().age;
-    const double year0 = years.empty() ? params.start_year : years.front().year;
+    const double year0 = history_year0 > 0 ? history_year0 : years.empty() ? params.start_year : years.front().year;
     const double pad = age1 > age0 ? 0 : 0.5;
     auto* ages = new QValueAxis;
     ages->setTitleText("Age");
     auto* calendar = new QValueAxis;
-    calendar->setTitleText("Year");
+    calendar->setObjectName("year_axis");
+    calendar->setTitleText(year_title);
     for (QValueAxis* axis : {ages, calendar}) {
         axis->setLabelFormat("%.0f");
         axis->setTickType(QValueAxis::TicksDynamic);
@@ -436,7 +439,11 @@ void ChartsWindow::buildPeriods() {
             if (!is_median) (is_failed ? named_failed : named_ok) = true;
             for (QLegendMarker* marker : chart->legend()->markers(line)) marker->setVisible(shown);
         }
-    add_age_axes(chart, figures.years, lines, amount_axis(low, high, "Estate"));
+    // Above, the years of history the median period lived through: the plan's
+    // own calendar years were lived by no period.
+    const int median_start = figures.first_year + int(median);
+    add_age_axes(chart, figures.years, lines, amount_axis(low, high, "Estate"), median_start,
+                 QString("Year of history, median period (from %1)").arg(median_start));
     setChart(periods_, chart);
     for (QAbstractSeries* s : lines) {
         auto* line = static_cast<QLineSeries*>(s);

@@ -12,6 +12,7 @@
 
 #include "crt.h"
 #include "dlg_fields.h"
+#include "field_labels.h"
 #include "gooey.h"
 #include "ini.h"
 #include "msgbox.h"
@@ -91,75 +92,6 @@ bool path_bytes(QWidget* owner, const QString& path, QByteArray& bytes) {
     return true;
 }
 
-// Why each flag a reading set is set, from the texts the file held (the
-// reader keeps them until the next file is read), for the red fields'
-// tooltips.
-void note_reasons_of_reading() {
-    clear_flag_reasons();
-    enum Kind { Text, Int, Num, Switch };
-    auto kind_of_param = [](int k) {
-        switch (k) {
-            case 2:
-            case 3:
-            case 4:
-            case 7:
-            case 10:
-            case 25:
-            case 29:
-                return Int;
-            case 13:
-            case 17:
-            case 21:
-            case 34:
-            case 35:
-                return Text;
-            case 28:
-            case 30:
-            case 31:
-            case 32:
-            case 33:
-                return Switch;
-            default:
-                return Num;
-        }
-    };
-    auto reason = [](Kind kind, const char* key) -> QString {
-        const char* raw = INI_GetString(PARAM_SECTION, key);
-        if (!raw) return QString();
-        const QString text = QString::fromLocal8Bit(raw);
-        if (kind == Switch) return QString("'%1' is not yes or no; it was not read").arg(text);
-        if (kind == Int) {
-            int32_t v = 0;
-            if (atoi_e(&v, raw)) return not_a_number_reason(text, double(uint32_t(v)));
-        } else if (kind == Num) {
-            float v = 0;
-            if (atof_e(&v, raw)) return not_a_number_reason(text, double(v));
-        }
-        return QString();
-    };
-    struct Pair {
-        int least;
-        const float* min;
-        const float* max;
-    };
-    const Pair pairs[] = {{14, &params.cat1_expense_amount_min, &params.cat1_expense_amount_max},
-                          {18, &params.cat2_expense_amount_min, &params.cat2_expense_amount_max},
-                          {22, &params.cat3_expense_amount_min, &params.cat3_expense_amount_max}};
-    for (int k = 1; k < NPERROR; ++k) {
-        if (!Perror[k]) continue;
-        // The reader says itself why a flow's field is in error.
-        QString why = k >= FLOW_FLAG0 ? QString::fromStdString(param_flag_reason(k))
-                                      : reason(Kind(kind_of_param(k)), param_key_of_flag(k));
-        if (why.isEmpty() && k == 4 && params.end_age < params.start_age) why = ending_age_reason();
-        for (const Pair& p : pairs)
-            if (why.isEmpty() && (k == p.least || k == p.least + 1) && *p.min > *p.max)
-                why = amounts_reason(*p.min, *p.max);
-        set_flag_reason(Perror, k, why);
-    }
-    for (int k = 1; k < NBERROR; ++k)
-        if (Berror[k]) set_flag_reason(Berror, k, reason(k >= 7 ? Switch : Num, batch_key_of_flag(k)));
-}
-
 void set_target(char* target, const QByteArray& bytes) {
     std::memcpy(target, bytes.constData(), size_t(bytes.size()));
     target[bytes.size()] = '\0';
@@ -219,19 +151,29 @@ bool open_plan_file(QWidget* owner, const QString& given, char* target, bool rem
     set_target(target, bytes);
     plan_changed = false;
     if (remember) recent_plans_add(path);
-    note_reasons_of_reading();
-    // The fixed message, then which keys it means.
+    // The fixed message, then which values it means and why; then every
+    // line of the file that was not read (a misspelled key, say), as the
+    // command-line program warns of them.
+    QStringList warnings;
+    for (const std::string& w : plan_warnings(QFile::encodeName(QFileInfo(path).fileName()).constData()))
+        warnings << "Warning: " + QString::fromLocal8Bit(w.c_str());
+    QStringList parts;
     if (Perror[0])
-        msg_box(owner,
-                QString("Errors data file.  Please check source data. Parameters in error are highlighted in red.") +
-                    "\n\n" + keys_in_error().join(", "),
-                MainWinName);
+        parts << QString("Errors data file.  Please check source data. Parameters in error are highlighted in red.") +
+                     "\n\n" + error_details().join("\n");
+    if (!warnings.isEmpty()) parts << warnings.join("\n");
+    if (!parts.isEmpty()) msg_box(owner, parts.join("\n\n"), MainWinName);
     return true;
 }
 
 bool SaveAsDialog(QWidget* owner, char* target) {
     const QString current = QFile::decodeName(target);
-    const QString path = choose_file(owner, true, current);
+    QString path = choose_file(owner, true, current);
+    // A name typed without an extension is a plan's: it gets ".ini", which the
+    // open chooser looks for first.
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty() && !QFileInfo(path).fileName().endsWith('.') &&
+        !QFileInfo(path).isDir())
+        path += ".ini";
     QByteArray bytes;
     if (path.isEmpty() || !path_bytes(owner, path, bytes)) return false;
 
@@ -274,10 +216,30 @@ QStringList keys_in_error() {
 bool save_errors_accepted(QWidget* owner) {
     // Saved as read, a flagged value would come back unmarked: "12x" is
     // written as 12 and reads without a flag.
-    const QStringList keys = keys_in_error();
-    if (keys.isEmpty()) return true;
-    return msg_ask(owner, QString("The plan holds values in error (%1). Save it as it is?").arg(keys.join(", ")),
+    const QStringList labels = labels_in_error();
+    if (labels.isEmpty()) return true;
+    return msg_ask(owner, QString("The plan holds values in error (%1). Save it as it is?").arg(labels.join(", ")),
                    MainWinName);
+}
+
+bool run_errors_accepted(QWidget* owner, bool with_batch) {
+    // The run would take a value nobody wrote: "1.5M" read as 1, say.
+    const QStringList labels = labels_in_error(with_batch);
+    if (labels.isEmpty()) return true;
+    return msg_ask(owner, QString("The plan holds values in error (%1). Run it as it is?").arg(labels.join(", ")),
+                   MainWinName);
+}
+
+QStringList error_details(bool with_params, bool with_batch) {
+    QStringList lines;
+    auto line = [](const QString& label, const QString& why) { return why.isEmpty() ? label : label + ": " + why; };
+    if (with_params)
+        for (int k : param_flags_in_form_order())
+            if (Perror[k]) lines << line(param_form_label(k), flag_reason(Perror, k));
+    if (with_batch)
+        for (int k = 1; k < NBERROR; ++k)
+            if (Berror[k]) lines << line(batch_form_label(k), flag_reason(Berror, k));
+    return lines;
 }
 
 void chooser_queue_path(const QString& path) { queued.push_back(path); }

@@ -28,15 +28,16 @@ void OpenDialog(QWidget* owner, char* target);
 // What OpenDialog does once a file is chosen, for a plan named otherwise (on
 // the command line, dropped on the window, from the recent plans): reads
 // `path` (made absolute) over the defaults into `params` and `BatchDat`,
-// setting the flags, with the same messages (a value in error: the keys are
-// listed). Returns true when the file was read and became the current file;
+// setting the flags, with the same messages (the values in error by their
+// form labels with why, then a "Warning: " line for every line of the file
+// that was not read). Returns true when the file was read and became the current file;
 // it is then the first recent plan, unless `remember` is false. A file that
 // cannot be opened or holds a malformed line changes nothing and says so.
 bool open_plan_file(QWidget* owner, const QString& path, char* target, bool remember = true);
 
 // Lets the user pick a file name in an existing folder, proposing `target`
 // (the current file), and writes the parameters to it; once written, the name
-// becomes the current file, used as typed (no extension is added). Replacing
+// becomes the current file; a name typed without an extension gets ".ini". Replacing
 // an existing file other than the current one is asked first; "no" and Cancel
 // change nothing. A file that cannot be written is reported, and the current
 // file stays what it was. Returns true when the parameters were saved.
@@ -53,9 +54,22 @@ bool save_source_file(QWidget* owner, const char* path);
 QStringList keys_in_error();
 
 // Before the plan is saved: when it holds values in error, asks "The plan
-// holds values in error (<keys>). Save it as it is?" (No the default).
+// holds values in error (<labels>). Save it as it is?" (No the default), the
+// values named by their form labels in the forms' order.
 // Returns true when there are none or the answer was yes.
 bool save_errors_accepted(QWidget* owner);
+
+// Before a run, a batch, a solve or a report: when the plan holds values in
+// error (the batch settings' too when `with_batch`), asks "The plan holds
+// values in error (<labels>). Run it as it is?" (No the default). Returns
+// true when there are none or the answer was yes.
+bool run_errors_accepted(QWidget* owner, bool with_batch);
+
+// The values in error, one line each: the form label, then why when that is
+// known ("Stash: '1.5M' is not a number; 1 was read"); those of the plan
+// (Perror) when `with_params`, then those of the batch settings (Berror) when
+// `with_batch`.
+QStringList error_details(bool with_params = true, bool with_batch = true);
 
 // What a chooser was asked to show.
 struct ChooserRequest {

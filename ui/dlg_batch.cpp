@@ -7,6 +7,7 @@
 
 #include "dlg_fields.h"
 #include "dlgunits.h"
+#include "field_labels.h"
 #include "gooey.h"
 #include "params.h"
 
@@ -105,6 +106,12 @@ int DlgBatch(QWidget* owner) {
     BatchDat.Batch_Stash2 = params.start_amount;
     for (const Field& f : fields) fill_field(dlg.control<FieldEdit>(f.id), f, Berror);
     for (const Switch& s : switches) dlg.control<QCheckBox>(s.id)->setChecked(*s.value);
+    // The categories by the names the plan gives them.
+    for (int c = 1; c <= 3; ++c) {
+        QCheckBox* box = dlg.control<QCheckBox>(switches[c - 1].id);
+        box->setText(QString("Apply to %1").arg(category_name(c)));
+        box->setAccessibleName(box->text());
+    }
     dlg.wire_buttons(40068, 40067, [&dlg] { store_noting_changes([&dlg] { store(dlg); }); });
     dlg.exec();
     return 0;

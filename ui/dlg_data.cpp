@@ -7,6 +7,7 @@
 #include "dlgunits.h"
 #include "gooey.h"
 #include "params.h"
+#include "returns_plan.h"
 
 namespace {
 
@@ -145,6 +146,9 @@ const Field fields[] = {
     rate_field(40066, &params.cat3_expense_inflation, 24),
 };
 
+// The interest and range of the three stages: the uniform band of each phase.
+const int band_ids[] = {1001, 40048, 40050, 40051, 40053, 40054};
+
 struct Switch {
     int id;
     bool* value;
@@ -178,6 +182,12 @@ int DlgData(QWidget* owner) {
     dlg.set_tab_order(tab_order);
     for (const Field& f : fields) fill_field(dlg.control<FieldEdit>(f.id), f, Perror);
     for (const Switch& s : switches) dlg.control<QCheckBox>(s.id)->setChecked(*s.value);
+    // A plan on a returns file draws no rate from the phases' bands, and one
+    // on history runs every period once, whatever the number of sims: those
+    // fields are greyed (kept as they are, and still saved).
+    if (params.return_model != RETURN_UNIFORM)
+        for (int id : band_ids) dlg.control<FieldEdit>(id)->setEnabled(false);
+    if (params.return_model == RETURN_HISTORY) dlg.control<FieldEdit>(40043)->setEnabled(false);
     dlg.wire_buttons(40068, 40067, [&dlg] { store_noting_changes([&dlg] { store(dlg); }); });
     dlg.exec();
     return 0;

@@ -9,8 +9,6 @@
 #include <QStyleOptionFrame>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <utility>
 
 #include "params.h"
 #include "util.h"
@@ -26,7 +24,8 @@ void FieldEdit::set_colours(const EditColours& c) {
     colours_ = c;
     coloured_ = true;
     QPalette pal = palette();
-    pal.setColor(QPalette::Text, c.text);
+    // A greyed field keeps the platform's faint text.
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) pal.setColor(g, QPalette::Text, c.text);
     // The panel itself is left unpainted: paintEvent lays down both backgrounds.
     pal.setColor(QPalette::Base, Qt::transparent);
     setPalette(pal);
@@ -61,7 +60,11 @@ QRect FieldEdit::text_rect() const {
 }
 
 void FieldEdit::paintEvent(QPaintEvent* e) {
-    if (coloured_) {
+    if (coloured_ && !isEnabled()) {
+        // Greyed: the form's own background, no text background.
+        QPainter p(this);
+        p.fillRect(rect().adjusted(1, 1, -1, -1), palette().color(QPalette::Disabled, QPalette::Window));
+    } else if (coloured_) {
         QPainter p(this);
         p.fillRect(rect().adjusted(1, 1, -1, -1), colours_.brush);
         QRect text = text_rect();
@@ -109,11 +112,17 @@ void fill_field(FieldEdit* edit, const Field& f, const unsigned char* flags) {
     int limit = FIELD_READ_LIMIT;
     // A value whose text is longer is shown whole, not cut by the field.
     if (f.fmt != FieldFmt::Name && text.size() > limit) limit = int(text.size());
+    const bool flagged = f.flag != 0 && flags[f.flag] != 0;
+    // A value in error shows again as the user typed it, until it is changed.
+    const QString typed = flagged ? flag_typed(flags, f.flag) : QString();
+    if (!typed.isNull()) {
+        text = typed;
+        if (text.size() > limit) limit = int(text.size());
+    }
     edit->setMaxLength(limit);
     edit->setText(text);
     edit->setModified(false);
     edit->setCursorPosition(0);
-    const bool flagged = f.flag != 0 && flags[f.flag] != 0;
     edit->set_colours(edit_colours(flagged));
     QString why;
     if (flagged) {
@@ -129,13 +138,17 @@ void store_field(const FieldEdit* edit, const Field& f, unsigned char* flags) {
         text_to_buffer(text.left(FIELD_READ_LIMIT), static_cast<char*>(f.value), f.size);
         return;
     }
+    // A text in error shown again as it was typed reads as typed: it is in
+    // error again, not a shown value that fails to read back.
+    const bool shown_as_typed =
+        flags[f.flag] && !flag_typed(flags, f.flag).isNull() && text == flag_typed(flags, f.flag);
     if (text.size() > FIELD_READ_LIMIT) {
         // Cutting the text would store a number nobody typed.
         flags[f.flag] = 1;
-        note_error_text(flags, f.flag, text.toUtf8().constData());
         set_flag_reason(
             flags, f.flag,
             QString("'%1' is longer than %2 characters; the value was kept").arg(text).arg(FIELD_READ_LIMIT));
+        if (edit->isModified() || shown_as_typed) set_flag_typed(flags, f.flag, text);
         return;
     }
     const QByteArray bytes = text.toUtf8();
@@ -148,7 +161,7 @@ void store_field(const FieldEdit* edit, const Field& f, unsigned char* flags) {
         err = ctof_e(&v, bytes.constData());
     else
         err = atof_e(&v, bytes.constData());
-    if (err && !edit->isModified()) {
+    if (err && !edit->isModified() && !shown_as_typed) {
         // The shown text does not stand for the value (too large for an
         // amount's text, say) and the user did not replace it: keep the value.
         flags[f.flag] = 1;
@@ -159,40 +172,64 @@ void store_field(const FieldEdit* edit, const Field& f, unsigned char* flags) {
         *static_cast<uint32_t*>(f.value) = uint32_t(i);
     else
         *static_cast<float*>(f.value) = v;
+    QString why;
+    if (err) {
+        why = parse_reason(text, f.fmt == FieldFmt::Int ? double(uint32_t(i)) : double(v), f.fmt == FieldFmt::Amount);
+    } else if (f.fmt == FieldFmt::Amount) {
+        // Read whole, but more than the program can show and count with.
+        if (const char* problem = amount_problem(v)) {
+            err = 1;
+            why = QString("'%1' is %2").arg(text, QString::fromLatin1(problem));
+        }
+    }
     flags[f.flag] = err;
-    // A value in error is saved as typed, never as the number read from it.
-    note_error_text(flags, f.flag, err ? bytes.constData() : nullptr);
-    set_flag_reason(
-        flags, f.flag,
-        err ? not_a_number_reason(text, f.fmt == FieldFmt::Int ? double(uint32_t(i)) : double(v)) : QString());
+    set_flag_reason(flags, f.flag, why);
+    // A value in error is saved, and shown again, as typed, never as the
+    // number read from it.
+    set_flag_typed(flags, f.flag, err ? text : QString());
 }
 
-namespace {
-std::map<std::pair<const unsigned char*, int>, QString> reasons;
-}
-
+// The reasons and the texts in error live with the plan in the core, which
+// saves a value in error as its text.
 void set_flag_reason(const unsigned char* flags, int k, const QString& why) {
-    if (why.isEmpty())
-        reasons.erase({flags, k});
-    else
-        reasons[{flags, k}] = why;
+    note_flag_reason(flags, k, why.toStdString());
 }
 
 QString flag_reason(const unsigned char* flags, int k) {
-    const auto it = reasons.find({flags, k});
-    return it == reasons.end() ? QString() : it->second;
+    if (flags == Perror) return QString::fromStdString(param_flag_reason(k));
+    if (flags == Berror) return QString::fromStdString(batch_flag_reason(k));
+    return QString();
 }
 
-void clear_flag_reasons() { reasons.clear(); }
+void clear_flag_reasons() {
+    for (int k = 1; k < NPERROR; ++k) {
+        note_flag_reason(Perror, k, std::string());
+        note_error_text(Perror, k, nullptr);
+    }
+    for (int k = 1; k < NBERROR; ++k) {
+        note_flag_reason(Berror, k, std::string());
+        note_error_text(Berror, k, nullptr);
+    }
+}
 
-QString reason_number(double v) {
-    QString t = QString::number(v, 'f', 3);
-    while (t.contains('.') && (t.endsWith('0') || t.endsWith('.'))) t.chop(1);
-    return t;
+void set_flag_typed(const unsigned char* flags, int k, const QString& text) {
+    note_error_text(flags, k, text.isNull() ? nullptr : text.toUtf8().constData());
+}
+
+QString flag_typed(const unsigned char* flags, int k) {
+    const char* text = error_text(flags, k);
+    return text ? QString::fromUtf8(text) : QString();
 }
 
 QString not_a_number_reason(const QString& text, double value) {
-    return QString("'%1' is not a number; %2 was read").arg(text, reason_number(value));
+    return QString::fromStdString(number_reason(text.toUtf8().constData(), value));
+}
+
+QString parse_reason(const QString& text, double value, bool amount) {
+    QString why = not_a_number_reason(text, value);
+    // A negative amount says what cannot be negative.
+    if (amount) why.replace("which this value cannot be", "which this amount cannot be");
+    return why;
 }
 
 void text_to_buffer(const QString& text, char* buf, size_t size) {

@@ -82,29 +82,44 @@ QString field_text(const Field& f);
 
 // Shows the value in `edit`; the text is red when the field's flag in `flags`
 // is set now (it stays so while the form is open), and its tooltip then says
-// why (flag_reason).
+// why (flag_reason). A flagged field whose text was kept (flag_typed) shows
+// that text, as the user typed it, instead of the value read from it.
 void fill_field(FieldEdit* edit, const Field& f, const unsigned char* flags);
 
 // Reads `edit` back into the record and sets the field's flag in `flags` to
-// the parser's verdict, noting why when it is flagged. Number texts longer than the read limit are never cut:
-// the value stays and the flag is set; so it does when the user left a shown
-// text that does not read back (an amount too large for its text, say).
+// the parser's verdict, noting why when it is flagged and keeping the text.
+// Number texts longer than the read limit are never cut: the value stays and
+// the flag is set; so it does when the user left a shown text that does not
+// read back (an amount too large for its text, say), and when the user left
+// a kept text in error as it was: it stays in error until it is changed. An
+// amount the program cannot show (above $2,147,483,647, or negative) is
+// flagged with the limit as its reason.
 void store_field(const FieldEdit* edit, const Field& f, unsigned char* flags);
 
 // Why a flagged value is in error, shown as the tooltip of its red field:
-// the text that was read and what is wrong with it ("'12x' is not a number;
-// 12 was read"). Kept per flag table (Perror or Berror) and flag; an empty
-// text forgets it.
+// the text that was read and what is wrong with it ("'12x' is not a number:
+// only its start reads, as 12"). Kept with the plan (note_flag_reason) per
+// flag table (Perror or Berror) and flag, "" while the flag is clear; an
+// empty text forgets it. clear_flag_reasons forgets every reason and text.
 void set_flag_reason(const unsigned char* flags, int k, const QString& why);
 QString flag_reason(const unsigned char* flags, int k);
 void clear_flag_reasons();
 
-// A number as a reason names it: whole numbers without decimals, others with
-// up to three ("12", "7.5").
-QString reason_number(double v);
+// The text in error as the user typed it (or the plan's file held it), kept
+// with the plan (note_error_text, which a save writes in place of the value)
+// so that the field shows it again; a null text when none is kept (a null
+// `text` forgets it).
+void set_flag_typed(const unsigned char* flags, int k, const QString& text);
+QString flag_typed(const unsigned char* flags, int k);
 
-// "'<text>' is not a number; <value> was read".
+// Why the parsers turned `text` down after reading `value` from its start,
+// as the plan reader says it (number_reason): "'12x' is not a number: only
+// its start reads, as 12".
 QString not_a_number_reason(const QString& text, double value);
+
+// The same, but a negative amount says what it is ("'-3' is negative, which
+// this amount cannot be"; "... this value ..." when not `amount`).
+QString parse_reason(const QString& text, double value, bool amount);
 
 // The reasons of the checks across fields, with the plan's values:
 // "the ending age (60) is below the retirement age (65)" and "the least

@@ -84,6 +84,13 @@ private:
     std::vector<int> mix_columns_;  // the file's columns that get a weight
     // The plan's mix texts, kept as written when the form's mix is the same.
     QString plan_mix_[3];
+    // Each phase's mix as last shown for a file that could be read (at first
+    // the plan's): a new file keeps every part whose column it still has, so
+    // the mixes survive a file name typed letter by letter or retyped.
+    std::vector<std::vector<MixPart>> kept_ = std::vector<std::vector<MixPart>>(3);
+    // The phase's mix is the file's first column: the plan left it empty (or
+    // it does not read), and no readable file has shown it yet.
+    bool kept_default_[3] = {true, true, true};
     bool plan_real_;
     bool rebuilding_ = false;  // the spin boxes are being made anew
 };
@@ -101,6 +108,7 @@ ReturnsForm::ReturnsForm(QWidget* owner) : QDialog(owner) {
     for (const char* t : model_texts) model_->addItem(t);
     model_->setCurrentIndex(params.return_model <= RETURN_HISTORY ? int(params.return_model) : 0);
     model_->setStyleSheet(red_if(Perror[FLAG_MODEL]));
+    model_->setToolTip(flag_reason(Perror, FLAG_MODEL));
     auto* model_label = new QLabel("&Model:", this);
     model_label->setBuddy(model_);
     form->addRow(model_label, model_);
@@ -118,6 +126,7 @@ ReturnsForm::ReturnsForm(QWidget* owner) : QDialog(owner) {
     if (!plan_file.isEmpty() && plan_file != "us-returns.csv") file_->addItem(plan_file);
     file_->setEditText(plan_file);
     file_->lineEdit()->setStyleSheet(red_if(Perror[FLAG_FILE]));
+    file_->setToolTip(flag_reason(Perror, FLAG_FILE));
     browse_ = new QPushButton("&Browse...", this);
     browse_->setObjectName("browse");
     browse_->setAccessibleName("Browse for a returns file");
@@ -135,6 +144,7 @@ ReturnsForm::ReturnsForm(QWidget* owner) : QDialog(owner) {
     real_->setObjectName("real");
     real_->setAccessibleName("After inflation");
     real_->setStyleSheet(red_if(Perror[FLAG_REAL]));
+    real_->setToolTip(flag_reason(Perror, FLAG_REAL));
     plan_real_ = params.returns_real;
     real_->setChecked(plan_real_);
     form->addRow(QString(), real_);
@@ -147,6 +157,7 @@ ReturnsForm::ReturnsForm(QWidget* owner) : QDialog(owner) {
     block_->setValue(params.returns_block >= 1 && params.returns_block <= RETURNS_BLOCK_MAX ? int(params.returns_block)
                                                                                             : 1);
     block_->setStyleSheet(red_if(Perror[FLAG_BLOCK]));
+    block_->setToolTip(flag_reason(Perror, FLAG_BLOCK));
     auto* block_label = new QLabel("Bloc&k length:", this);
     block_label->setBuddy(block_);
     form->addRow(block_label, block_);
@@ -160,6 +171,7 @@ ReturnsForm::ReturnsForm(QWidget* owner) : QDialog(owner) {
         phase_box_[p] = new QGroupBox(QString("Phase %1 mix").arg(p + 1), this);
         phase_box_[p]->setObjectName(QString("phase%1").arg(p + 1));
         phase_box_[p]->setStyleSheet(Perror[FLAG_MIX1 + p] ? "QGroupBox { color: red; }" : "");
+        phase_box_[p]->setToolTip(flag_reason(Perror, FLAG_MIX1 + p));
         auto* v = new QVBoxLayout(phase_box_[p]);
         auto* age = new QLabel(QString("From age %1").arg(ages[p]), phase_box_[p]);
         age->setObjectName(QString("age%1").arg(p + 1));
@@ -179,6 +191,7 @@ ReturnsForm::ReturnsForm(QWidget* owner) : QDialog(owner) {
     preview_->setAccessibleName("Preview of the returns");
     preview_->setTextFormat(Qt::PlainText);
     preview_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    preview_->setFocusPolicy(Qt::NoFocus);
     top->addWidget(preview_);
 
     chart_ = new QChart;
@@ -189,37 +202,49 @@ ReturnsForm::ReturnsForm(QWidget* owner) : QDialog(owner) {
     chart_view_->setAccessibleName("Yearly returns of each phase");
     chart_view_->setRenderHint(QPainter::Antialiasing);
     chart_view_->setMinimumSize(560, 200);
+    // The chart only shows: Tab passes it by, as it does the preview text.
+    chart_view_->setFocusPolicy(Qt::NoFocus);
     top->addWidget(chart_view_, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName("ok");
     buttons->button(QDialogButtonBox::Cancel)->setObjectName("cancel");
+    // Mnemonics of their own: the platform's texts may have none.
+    buttons->button(QDialogButtonBox::Ok)->setText("&OK");
+    buttons->button(QDialogButtonBox::Cancel)->setText("&Cancel");
     top->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     // The plan's mixes as they read (an empty text is the file's first column).
     readFile();
-    std::vector<std::vector<MixPart>> keep(3);
     for (int p = 0; p < 3; ++p) {
         std::string why;
         const QByteArray text = plan_mix_[p].toLocal8Bit();
-        if (!mix_parse(text.constData(), &keep[p], &why)) keep[p].clear();
+        if (!mix_parse(text.constData(), &kept_[size_t(p)], &why)) kept_[size_t(p)].clear();
+        kept_default_[p] = kept_[size_t(p)].empty();
     }
-    rebuildMixes(keep);
+    rebuildMixes(kept_);
 
     connect(model_, &QComboBox::currentIndexChanged, this, [this] {
         updateEnabled();
         updatePreview();
     });
     connect(file_, &QComboBox::currentTextChanged, this, [this] {
-        std::vector<std::vector<MixPart>> now(3);
-        for (int p = 0; p < 3; ++p)
-            for (size_t k = 0; k < mix_columns_.size(); ++k)
-                if (weights_[p][k]->value() > 0)
-                    now[p].push_back({table_.columns[size_t(mix_columns_[k])], weights_[p][k]->value()});
+        // The mixes as shown, when a file showed them; a name that reads no
+        // file (half typed, say) shows none and changes none.
+        if (table_ok_) {
+            for (int p = 0; p < 3; ++p) {
+                std::vector<MixPart> now;
+                for (size_t k = 0; k < mix_columns_.size(); ++k)
+                    if (weights_[p][k]->value() > 0)
+                        now.push_back({table_.columns[size_t(mix_columns_[k])], weights_[p][k]->value()});
+                kept_[size_t(p)] = now;
+                kept_default_[p] = false;
+            }
+        }
         readFile();
-        rebuildMixes(now);
+        rebuildMixes(kept_);
     });
     connect(real_, &QCheckBox::toggled, this, [this] { updatePreview(); });
     connect(block_, &QSpinBox::valueChanged, this, [this] { updatePreview(); });
@@ -254,8 +279,9 @@ void ReturnsForm::readFile() {
 }
 
 // One spin box per column of the file (cpi only when a mix already weights
-// it), keeping the weights of `keep` for the columns it names; a phase whose
-// mix names none of the file's columns starts with the first column at 100.
+// it), keeping the weights of `keep` for the columns it names; a part whose
+// column the file lacks is dropped (its phase then sums below 100, in red).
+// A phase whose mix is the file's first column (kept_default_) shows it at 100.
 void ReturnsForm::rebuildMixes(const std::vector<std::vector<MixPart>>& keep) {
     rebuilding_ = true;
     mix_columns_.clear();
@@ -295,7 +321,7 @@ void ReturnsForm::rebuildMixes(const std::vector<std::vector<MixPart>>& keep) {
             weights_[p].push_back(spin);
             connect(spin, &QDoubleSpinBox::valueChanged, this, [this] { updatePreview(); });
         }
-        if (!any && !weights_[p].empty()) weights_[p][0]->setValue(100);
+        if (!any && kept_default_[p] && !weights_[p].empty()) weights_[p][0]->setValue(100);
     }
     rebuilding_ = false;
     // A file without cpi cannot give real returns.
@@ -447,7 +473,12 @@ void ReturnsForm::store() {
     // An unreadable file tells nothing about cpi: the plan's choice stays.
     params.returns_real = table_ok_ ? real_->isChecked() && table_.cpi >= 0 : plan_real_;
     // The flags of these keys speak of what is stored now.
-    for (int k = FLAG_MODEL; k <= FLAG_REAL; ++k) Perror[k] = 0;
+    for (int k = FLAG_MODEL; k <= FLAG_REAL; ++k) {
+        Perror[k] = 0;
+        set_flag_reason(Perror, k, QString());
+        set_flag_typed(Perror, k, QString());
+    }
+    // Flags again what the file does not allow, with why.
     load_plan_returns(folder_.toLocal8Bit().toStdString());
     unsigned char any = 0;
     for (int k = 1; k < NPERROR; ++k) any |= Perror[k];

@@ -79,6 +79,29 @@ bool names_stay_in_folder(DlgForm& dlg, const char* srcpath) {
     return false;
 }
 
+// Before files of these names are replaced (the histogram only when it is to
+// be written): asks for each one that exists, as Save As does; No (the
+// default) keeps it. True when nothing is in the way or every answer was yes.
+bool replacing_accepted(DlgForm& dlg, const char* srcpath) {
+    const QDir folder(QString::fromLocal8Bit(srcpath));
+    struct Name {
+        int id;
+        bool used;
+    };
+    const Name names[] = {{40074, true}, {40076, dlg.control<QCheckBox>(40077)->isChecked()}};
+    for (const Name& n : names) {
+        if (!n.used) continue;
+        const QFileInfo file(folder.filePath(dlg.control<FieldEdit>(n.id)->text()));
+        if (!file.exists() || file.isDir()) continue;
+        if (!msg_ask(&dlg,
+                     QString("\"%1\" already exists.\nDo you want to replace it?")
+                         .arg(QDir::toNativeSeparators(file.filePath())),
+                     QString::fromLatin1(MainWinName)))
+            return false;
+    }
+    return true;
+}
+
 // Both save commands run this form; each keeps its own copy of the folder.
 int save_form(QWidget* owner, char* srcpath, bool batch) {
     DlgForm dlg(owner, "Save Results", 283, 129);
@@ -99,6 +122,11 @@ int save_form(QWidget* owner, char* srcpath, bool batch) {
         // A name that leads out of the plan's folder is refused before
         // anything is stored or written; the form stays open to correct it.
         if (!names_stay_in_folder(dlg, srcpath)) {
+            dlg.stay_open();
+            return;
+        }
+        // The form stays open for another name when a file is to be kept.
+        if (!replacing_accepted(dlg, srcpath)) {
             dlg.stay_open();
             return;
         }

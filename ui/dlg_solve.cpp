@@ -146,11 +146,11 @@ SolveForm::SolveForm(QWidget* owner, LongWork* work) : QDialog(owner), work_(wor
     note_->setWordWrap(true);
     use_ = new QPushButton("&Use this value", this);
     use_->setObjectName("use");
-    close_ = new QPushButton("Close", this);
+    close_ = new QPushButton("&Close", this);
     close_->setObjectName("close");
 
     auto* target_row = new QHBoxLayout;
-    auto* target_label = new QLabel("Target success rate:", this);
+    auto* target_label = new QLabel("&Target success rate:", this);
     target_label->setBuddy(target_);
     target_row->addWidget(target_label);
     target_row->addWidget(target_);
@@ -158,7 +158,7 @@ SolveForm::SolveForm(QWidget* owner, LongWork* work) : QDialog(owner), work_(wor
     target_row->addStretch(1);
     target_row->addWidget(solve_);
     auto* quantity_row = new QHBoxLayout;
-    auto* quantity_label = new QLabel("Solve for:", this);
+    auto* quantity_label = new QLabel("Solve &for:", this);
     quantity_label->setBuddy(quantity_);
     quantity_row->addWidget(quantity_label);
     quantity_row->addWidget(quantity_, 1);

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <algorithm>
 #include <cstdint>
@@ -123,9 +124,11 @@ void DlgForm::build_controls(std::span<const CtlRow> rows) {
 
 void DlgForm::set_tab_order(std::span<const int> ids) {
     QWidget* previous = nullptr;
+    tab_.clear();
     for (int id : ids) {
         QWidget* w = control<QWidget>(id);
         if (!w) continue;
+        tab_.push_back(w);
         w->setFocusPolicy(Qt::StrongFocus);
         if (previous) setTabOrder(previous, w);
         previous = w;
@@ -141,16 +144,63 @@ void DlgForm::wire_buttons(int ok_id, int cancel_id, std::function<void()> on_ok
         if (!stay_open_) accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    ok->setFocus();
+    assign_mnemonics(ok, cancel);
+    // The user starts on the first value, not on a button.
+    QWidget* first = tab_.empty() ? static_cast<QWidget*>(ok) : tab_.front();
+    first->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(first)) edit->selectAll();
 }
 
-void DlgForm::keyPressEvent(QKeyEvent* e) {
-    // Escape is not one of the form's commands: it leaves the form open.
-    if (e->key() == Qt::Key_Escape) {
-        e->accept();
-        return;
+namespace {
+
+// Puts "&" before the first letter or digit of `text` not in `used` (before
+// its first one when all are taken) and notes it as used. A text that has a
+// mnemonic already keeps it.
+QString with_mnemonic(const QString& text, QString& used) {
+    const qsizetype marked = text.indexOf(QRegularExpression("&[^&]"));
+    if (marked >= 0) {
+        used += text.at(marked + 1).toLower();
+        return text;
     }
-    QDialog::keyPressEvent(e);
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i).toLower();
+        if (!c.isLetterOrNumber() || c.unicode() > 127) continue;
+        if (at < 0) at = i;
+        if (!used.contains(c)) {
+            at = i;
+            break;
+        }
+    }
+    if (at < 0) return text;
+    used += text.at(at).toLower();
+    QString out = text;
+    out.replace("&", "&&");
+    // Every "&" before the place was doubled.
+    const qsizetype shift = text.left(at).count('&');
+    return out.insert(at + shift, '&');
+}
+
+}  // namespace
+
+void DlgForm::assign_mnemonics(QWidget* ok, QWidget* cancel) {
+    QString used;
+    auto mark = [&used](QWidget* w) {
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(with_mnemonic(b->text(), used));
+    };
+    mark(ok);
+    mark(cancel);
+    for (QWidget* w : tab_) {
+        if (w == ok || w == cancel) continue;
+        if (qobject_cast<QLineEdit*>(w)) {
+            QLabel* label = label_of(this, w);
+            if (!label || label->buddy()) continue;
+            label->setText(with_mnemonic(label->text(), used));
+            label->setBuddy(w);
+        } else {
+            mark(w);
+        }
+    }
 }
 
 void DlgForm::showEvent(QShowEvent* e) {

@@ -12,6 +12,7 @@
 #include <QRect>
 #include <functional>
 #include <span>
+#include <vector>
 
 // The base units of a font, in pixels: x is the average width of the 52
 // letters A-Z a-z (rounded as the platform rounds it), y the font's height.
@@ -55,7 +56,7 @@ struct CtlRow {
 };
 
 // A modal form: fixed size, caption and close box, centred on the screen.
-// Escape does not close it; the close box ends it as Cancel does.
+// Escape and the close box end it as Cancel does.
 class DlgForm : public QDialog {
 public:
     // `w` x `h` are the client size in dialog units.
@@ -68,7 +69,12 @@ public:
     // other control takes none.
     void set_tab_order(std::span<const int> ids);
     // Runs `on_ok` for OK (and Enter) and then closes, unless `on_ok` called
-    // stay_open(); Cancel closes only. The focus starts on OK.
+    // stay_open(); Cancel closes only. The focus starts on the first control
+    // of the tab order. Gives the controls their mnemonics (with the texts
+    // they show now): "&OK", "&Cancel", then, in the tab order, each edit
+    // field's label (which then takes the focus to it), each check box and
+    // each other button, on the first letter or digit of its text that no
+    // control before it has (on its first when every one is taken).
     void wire_buttons(int ok_id, int cancel_id, std::function<void()> on_ok);
     // Called from OK's `on_ok`: the form stays open (its input was refused).
     void stay_open() { stay_open_ = true; }
@@ -80,10 +86,12 @@ public:
     }
 
 protected:
-    void keyPressEvent(QKeyEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
 private:
+    void assign_mnemonics(QWidget* ok, QWidget* cancel);
+
     DlgBaseUnits units_;
+    std::vector<QWidget*> tab_;  // the controls that take the focus, in order
     bool stay_open_ = false;
 };

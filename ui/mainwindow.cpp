@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QProcess>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -42,7 +43,12 @@
 
 namespace {
 
-std::function<bool(const QUrl&)> help_opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+// The desktop's viewer for the guide. A free desktop's opener (xdg-open)
+// starts whether or not any program takes PDF documents, and then nothing
+// shows: there the desktop's table of programs is asked first.
+bool open_with_viewer(const QUrl& url) { return MainWindow::pdfViewerKnown() && QDesktopServices::openUrl(url); }
+
+std::function<bool(const QUrl&)> help_opener = open_with_viewer;
 
 using Key = QKeySequence::StandardKey;
 
@@ -94,6 +100,19 @@ const char* const LogWarning =
 // Shows the message boxes of a command: owned by the main window, with its caption.
 void tell(QWidget* owner, const QString& text) { msg_box(owner, text, MainWinName); }
 
+// After a form: the fixed message, then each value in error with why.
+void tell_input_errors(QWidget* owner, bool plan, bool batch) {
+    const QStringList details = error_details(plan, batch);
+    tell(owner, details.isEmpty() ? QString(InputErrors) : QString(InputErrors) + "\n\n" + details.join('\n'));
+}
+
+// A run that failed: the fixed message and, in the same box, the reason the
+// engine gave (on the standard error stream, which a desktop user never sees).
+void tell_failed_run(QWidget* owner, const char* message) {
+    const QString why = QString::fromLocal8Bit(crt_last_error());
+    tell(owner, why.isEmpty() ? QString(message) : QString(message) + "\n\n" + why);
+}
+
 // The commands that stay usable while long work is under way: they touch
 // none of the records the work reads or writes. Every other item is disabled.
 bool usable_while_working(int id) { return id == CMD_EXIT || id == CMD_HELP || id == CMD_ABOUT; }
@@ -141,7 +160,10 @@ QString dragged_plan(const QMimeData* data) {
 
 }  // namespace
 
-QStringList example_plans() { return {"couple-62.ini", "lean-60.ini", "widow-70.ini"}; }
+QStringList example_plans() {
+    // Every plan the program carries, as the examples folder held them at build time.
+    return QDir(":/examples").entryList({"*.ini"}, QDir::Files, QDir::Name);
+}
 
 ResultsView::ResultsView(QWidget* parent) : QWidget(parent) {
     setObjectName("results");
@@ -366,7 +388,27 @@ void MainWindow::dropEvent(QDropEvent* event) {
     QTimer::singleShot(0, this, [this, path] { openPlan(path); });
 }
 
-void MainWindow::setHelpOpener(std::function<bool(const QUrl&)> opener) { help_opener = std::move(opener); }
+void MainWindow::setHelpOpener(std::function<bool(const QUrl&)> opener) {
+    help_opener = opener ? std::move(opener) : std::function<bool(const QUrl&)>(open_with_viewer);
+}
+
+bool MainWindow::pdfViewerKnown() {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    // The platform's open action fails by itself when no program takes the file.
+    return true;
+#else
+    QProcess query;
+    query.start("xdg-mime", {"query", "default", "application/pdf"});
+    if (!query.waitForStarted(3000)) return false;
+    if (!query.waitForFinished(3000)) {
+        query.kill();
+        query.waitForFinished();
+        return false;
+    }
+    return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0 &&
+           !query.readAllStandardOutput().trimmed().isEmpty();
+#endif
+}
 
 QStringList MainWindow::helpFolders() {
     QStringList folders{QDir::currentPath()};
@@ -476,9 +518,11 @@ void MainWindow::command(int id) {
             std::memset(Perror, 0, sizeof Perror);
             std::memset(Berror, 0, sizeof Berror);
             clear_flag_reasons();
+            // Nor does it keep the comments and unknown lines of the file read before.
+            plan_forget_lines();
             srcfile[0] = '\0';
             plan_changed = false;
-            tell(this, "Source Parameters Reset.");
+            // No message: the title says "Untitled" and the results area is cleared.
             SimRun = 0;
             repaintResults();
             break;
@@ -511,7 +555,7 @@ void MainWindow::command(int id) {
             // OK or Cancel alike: the parameters may have changed.
             SimRun = 0;
             repaintResults();
-            if (Perror[0]) tell(this, InputErrors);
+            if (Perror[0]) tell_input_errors(this, true, false);
             if ((params.logs || params.debug) && params.num_sims > 10) tell(this, LogWarning);
             break;
 
@@ -520,7 +564,7 @@ void MainWindow::command(int id) {
             if (DlgReturns(this)) {
                 SimRun = 0;
                 repaintResults();
-                if (Perror[0]) tell(this, InputErrors);
+                if (Perror[0]) tell_input_errors(this, true, false);
             }
             break;
 
@@ -534,6 +578,7 @@ void MainWindow::command(int id) {
             break;
 
         case CMD_RUN: {
+            if (!run_errors_accepted(this, false)) break;
             // The same run, with the figures of every year for the charts.
             auto years = std::make_shared<std::vector<YearFigures>>();
             auto estates = std::make_shared<TrialEstates>();
@@ -541,11 +586,11 @@ void MainWindow::command(int id) {
                 "Running the simulation...", [years, estates] { return run_sims_years(years.get(), estates.get()); },
                 [this, years, estates](int rc) {
                     if (cancelled(rc)) return;
-                    showLastFileError();
                     if (rc != 0) {
-                        tell(this, "Simulation Errors!");
+                        tell_failed_run(this, "Simulation Errors!");
                         return;
                     }
+                    showLastFileError();
                     SimRun = 1;
                     charts_take_run(std::move(*years), std::move(*estates));
                     repaintResults();
@@ -576,21 +621,22 @@ void MainWindow::command(int id) {
             DlgBatch(this);
             SimRun = 0;
             repaintResults();
-            if (Berror[0]) tell(this, InputErrors);
+            if (Berror[0]) tell_input_errors(this, false, true);
             break;
 
         case CMD_BATCH_RUN:
+            if (!run_errors_accepted(this, true)) break;
             startWork(
                 "Running the batch...", [] { return run_batch(); },
                 [this](int rc) {
                     if (cancelled(rc)) return;
                     // Even a failed batch has replaced the results the charts showed.
                     charts_clear();
-                    showLastFileError();
                     if (rc != 0) {
-                        tell(this, "Batch Run Simulation Errors!");
+                        tell_failed_run(this, "Batch Run Simulation Errors!");
                         return;
                     }
+                    showLastFileError();
                     SimRun = 2;
                     repaintResults();
                 });
@@ -611,6 +657,8 @@ void MainWindow::command(int id) {
             break;
 
         case CMD_REPORT:
+            // Asked only when there is a report to make: else it says why not.
+            if (report_ready() && !run_errors_accepted(this, false)) break;
             report_export(this);
             break;
 
@@ -621,10 +669,11 @@ void MainWindow::command(int id) {
         case CMD_SOLVE:
             // A solve changes nothing; only an answer put into the plan does,
             // and then the window follows as after the data form's OK.
+            if (!run_errors_accepted(this, false)) break;
             if (DlgSolve(this, &work_)) {
                 SimRun = 0;
                 repaintResults();
-                if (Perror[0]) tell(this, InputErrors);
+                if (Perror[0]) tell_input_errors(this, true, false);
                 if ((params.logs || params.debug) && params.num_sims > 10) tell(this, LogWarning);
             }
             break;

@@ -115,9 +115,14 @@ public:
     // How many times a command asked for the results area to be repainted.
     int repaintRequests() const { return repaints_; }
 
-    // Opens the help document; by default the desktop's viewer for the file.
-    // Returns false when nothing could open it. Tests put a recorder here.
+    // Opens the help document; by default the desktop's viewer for the file,
+    // when it has one (pdfViewerKnown). Returns false when nothing could open
+    // it. Tests put a recorder here; an empty one puts the default back.
     static void setHelpOpener(std::function<bool(const QUrl&)> opener);
+    // Whether the desktop has a program for PDF documents (on a free desktop,
+    // as its table of programs, xdg-mime, says; elsewhere the platform's
+    // open action tells by failing).
+    static bool pdfViewerKnown();
 
     // Opens the plan at `path` as "&Open Source Data" does once a file is
     // chosen (its messages included): asks first about unsaved changes, and

@@ -34,6 +34,7 @@
 #include "charts.h"
 #include "choosers.h"
 #include "crt.h"
+#include "field_labels.h"
 #include "gooey.h"
 #include "ini.h"
 #include "msgbox.h"
@@ -42,6 +43,7 @@
 #include "reports.h"
 #include "returns_plan.h"
 #include "safe_write.h"
+#include "util.h"
 #include "yearly.h"
 
 namespace {
@@ -235,8 +237,7 @@ public:
         const double y = height_ - 14;
         rule(0, y - 4, width_);
         text(0, y, width_ / 2, plan, 8, false, Quiet);
-        text(width_ / 2, y, width_ / 2, QString("Page %1 of %2").arg(page).arg(pages), 8, false, Quiet,
-             Qt::AlignRight);
+        text(width_ / 2, y, width_ / 2, QString("Page %1 of %2").arg(page).arg(pages), 8, false, Quiet, Qt::AlignRight);
     }
 
 private:
@@ -265,6 +266,93 @@ private:
 
 QString amount(double v) { return chart_amount(v); }
 
+// An amount of the plan as the forms show it ($1,234,567).
+QString money(float v) {
+    char text[16];
+    amount_text(text, double(v));
+    return QString::fromLatin1(text);
+}
+
+// The first year's spending of the three categories: in full, and at least.
+QString year_one_spending() {
+    const double full = double(params.cat1_expense_amount_max) + double(params.cat2_expense_amount_max) +
+                        double(params.cat3_expense_amount_max);
+    const double least = double(params.cat1_expense_amount_min) + double(params.cat2_expense_amount_min) +
+                         double(params.cat3_expense_amount_min);
+    char a[16], b[16];
+    amount_text(a, full);
+    amount_text(b, least);
+    return QString("%1 in the first year in full, at least %2").arg(QString::fromLatin1(a), QString::fromLatin1(b));
+}
+
+QString yes_no(bool on) { return on ? QStringLiteral("Yes") : QStringLiteral("No"); }
+
+QString rate(float v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f%%", double(v));
+    return QString::fromLatin1(text);
+}
+
+// Every input of the run, in groups, each named by its label. A plan on a
+// returns file leaves out the bands it does not draw from, and one on history
+// the number of simulations it does not use; the lines of its returns come
+// from the summary report's source information.
+std::vector<std::vector<InputRow>> input_rows() {
+    const SimParams& p = params;
+    const bool band = p.return_model == RETURN_UNIFORM;
+    auto label = [](int k) { return param_report_label(k); };
+    std::vector<std::vector<InputRow>> groups;
+    groups.push_back({{label(1), money(p.start_amount)},
+                      {label(2), QString::number(p.start_year)},
+                      {label(3), QString::number(p.start_age)},
+                      {label(4), QString::number(p.end_age)}});
+    std::vector<InputRow> phases;
+    if (band) phases.push_back({label(5), rate(p.mkt_return_avg1)});
+    if (band) phases.push_back({label(6), rate(p.mkt_return_range1)});
+    phases.push_back({label(7), QString::number(p.age_ror_phase2)});
+    if (band) phases.push_back({label(8), rate(p.mkt_return_avg2)});
+    if (band) phases.push_back({label(9), rate(p.mkt_return_range2)});
+    phases.push_back({label(10), QString::number(p.age_ror_phase3)});
+    if (band) phases.push_back({label(11), rate(p.mkt_return_avg3)});
+    if (band) phases.push_back({label(12), rate(p.mkt_return_range3)});
+    groups.push_back(phases);
+    if (!band)
+        for (const auto& g : input_groups())
+            if (!g.empty() && g.front().label == "Returns model") groups.push_back(g);
+    const float* amounts[3][3] = {{&p.cat1_expense_amount_min, &p.cat1_expense_amount_max, &p.cat1_expense_inflation},
+                                  {&p.cat2_expense_amount_min, &p.cat2_expense_amount_max, &p.cat2_expense_inflation},
+                                  {&p.cat3_expense_amount_min, &p.cat3_expense_amount_max, &p.cat3_expense_inflation}};
+    for (int c = 0; c < 3; ++c) {
+        const int k = 14 + 4 * c;
+        groups.push_back({{label(k), money(*amounts[c][0])},
+                          {label(k + 1), money(*amounts[c][1])},
+                          {label(k + 2), rate(*amounts[c][2])}});
+    }
+    groups.push_back({{label(25), QString::number(p.soc_sec_age_start)},
+                      {label(26), money(p.soc_sec_amt)},
+                      {label(27), rate(p.soc_sec_inflation)},
+                      {label(28), yes_no(p.soc_sec_use)}});
+    std::vector<InputRow> controls;
+    if (p.return_model != RETURN_HISTORY) controls.push_back({label(29), QString::number(p.num_sims)});
+    controls.push_back({label(30), yes_no(p.logs)});
+    controls.push_back({label(33), yes_no(p.debug)});
+    controls.push_back({label(31), yes_no(p.detail_summary)});
+    controls.push_back({label(32), yes_no(p.histogram)});
+    controls.push_back({label(34), QString::fromLocal8Bit(p.SummaryFile)});
+    controls.push_back({label(35), QString::fromLocal8Bit(p.HistogramFile)});
+    groups.push_back(controls);
+    const BatchParams& b = BatchDat;
+    const float stashes[5] = {b.Batch_Stash0, b.Batch_Stash1, b.Batch_Stash2, b.Batch_Stash3, b.Batch_Stash4};
+    std::vector<InputRow> batch;
+    for (int r = 0; r < 5; ++r) batch.push_back({batch_form_label(r + 1), money(stashes[r])});
+    batch.push_back({"Batch alternate CPI", rate(b.AltCPI)});
+    const bool alt[3] = {b.UseAltCPI1, b.UseAltCPI2, b.UseAltCPI3};
+    for (int c = 0; c < 3; ++c) batch.push_back({"Batch alternate CPI for " + category_name(c + 1), yes_no(alt[c])});
+    batch.push_back({"Batch with and without social security", yes_no(b.BothSSIs)});
+    groups.push_back(batch);
+    return groups;
+}
+
 // Whether `path` names the existing file `plan` (through any links).
 bool is_the_plan(const QString& path, const QString& plan) {
     const QFileInfo a(path), b(plan);
@@ -282,6 +370,8 @@ void first_page(Sheet& s, const RunFacts& f, const QString& plan, const QDate& d
     y += s.text(0, y, s.width(), "Kestrovanda retirement plan report", 10, false, Quiet) + 8;
     const std::pair<const char*, QString> title_rows[] = {
         {"Date", english().toString(date, "d MMMM yyyy")},
+        {"Stash", money(params.start_amount)},
+        {"Spending", year_one_spending()},
         {"Trials", whole(f.trials)},
         {"Return model", report_return_model()},
         {"Years",
@@ -381,9 +471,9 @@ void periods_page(Sheet& s, ChartsWindow& charts) {
 void inputs_page(Sheet& s) {
     double y = 0;
     y += s.heading(y, "The plan's inputs");
-    y += s.text(0, y, s.width(), "Every input of the run, as the summary report lists it.", 9, false, Quiet) + 8;
+    y += s.text(0, y, s.width(), "Every input of the run, by its name in the forms.", 9, false, Quiet) + 8;
 
-    const auto groups = input_groups();
+    const auto groups = input_rows();
     size_t total = 0;
     for (const auto& g : groups) total += g.size() + 1;
     const double col_w = (s.width() - 20) / 2, label_w = col_w * 0.58, row_h = 12.5;
@@ -433,7 +523,11 @@ QString report_return_model() {
     QString file = QString::fromLocal8Bit(params.returns_file);
     if (plan_returns.years > 0 && plan_returns_for == params.returns_file)
         file += QString(" (%1-%2)").arg(plan_returns.first_year).arg(plan_returns.first_year + plan_returns.years - 1);
-    const QString kind = params.returns_real ? "real returns (after the year's inflation)" : "nominal returns";
+    QString kind = params.returns_real ? "real returns (after the year's inflation)" : "nominal returns";
+    // Nominal returns with spending that never grows overstate what lasts.
+    if (!params.returns_real && params.cat1_expense_inflation == 0 && params.cat2_expense_inflation == 0 &&
+        params.cat3_expense_inflation == 0 && params.soc_sec_inflation == 0)
+        kind += " (spending does not grow: check the inflation rates)";
     if (params.return_model == RETURN_BOOTSTRAP)
         return QString("%1: blocks of %2 years drawn at random from %3, %4")
             .arg(model)

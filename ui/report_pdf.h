@@ -34,7 +34,9 @@ QString report_plan_name();
 
 // How the run drew each year's rate of return, in words, for the title block:
 // the model's name, and for a model of a returns file the file, its years,
-// the block length of the bootstrap, and whether the returns are real.
+// the block length of the bootstrap, and whether the returns are real or
+// nominal; nominal returns with every expense inflation and the social
+// security COLA at 0 add "(spending does not grow: check the inflation rates)".
 QString report_return_model();
 
 // Draws the report of the current single run on `device` (a PDF writer or a

@@ -187,7 +187,7 @@ private slots:
         QTest::newRow("Batch variations")
             << 1
             << QStringList{"40103|Stash|Retiring at age 58 in 2023", "40107|Stash|Retiring at age 62 in 2027",
-                           "40108|Alternate CPI|", "40110|Apply to Category 2|Base and Alternate CPI",
+                           "40108|Alternate CPI|", "40110|Apply to Group 2|Base and Alternate CPI",
                            "40112|Social Security in and out|"};
         QTest::newRow("Save Results") << 2
                                       << QStringList{"40074|Summary text file|Summary text file",
@@ -223,7 +223,7 @@ private slots:
         msg_clear_shown();
     }
 
-    // Tab goes from OK to the form's first field and through every field
+    // Tab goes from the form's first field (where it opens) through every field
     // once, group by group, each group's fields top to bottom, and ends on
     // Cancel and OK, which sit last at the bottom right.
     void forms_tab_in_reading_order_data() {
@@ -267,10 +267,10 @@ private slots:
         msg_clear_shown();
         QVERIFY(focusable.size() >= 6);
         QCOMPARE(seen.size(), focusable.size() + 1);
-        // Starts on OK and comes back to it; Cancel just before it.
-        QCOMPARE(seen.first().name, QString("40068"));
-        QCOMPARE(seen.last().name, QString("40068"));
-        QCOMPARE(seen[seen.size() - 2].name, QString("40067"));
+        // Starts on the first field and comes back to it; Cancel and OK just before.
+        QCOMPARE(seen.last().name, seen.first().name);
+        QCOMPARE(seen[seen.size() - 2].name, QString("40068"));
+        QCOMPARE(seen[seen.size() - 3].name, QString("40067"));
         // Every control once.
         QStringList once;
         for (qsizetype i = 0; i < focusable.size(); ++i) once << seen[i].name;
@@ -279,7 +279,7 @@ private slots:
         QCOMPARE(once, focusable);
         // The first field is the top-left one: no control lies above it and
         // further left.
-        const QRect first = seen[1].place;
+        const QRect first = seen[0].place;
         for (const Stop& s : seen)
             QVERIFY2(!(s.place.top() < first.top() && s.place.left() <= first.left()), qPrintable(s.name));
         // Each group's fields come together, top to bottom.

@@ -21,6 +21,7 @@
 #include <QSvgRenderer>
 #include <QTabWidget>
 #include <QTimer>
+#include <QValueAxis>
 #include <QtTest>
 #include <algorithm>
 #include <cmath>
@@ -539,6 +540,15 @@ private slots:
                 }
                 QVERIFY(c.charts->periodTip(int(t)).startsWith(QString("Period starting %1 ").arg(1928 + t)));
             }
+            // Above, the years of history the median period lived through,
+            // not the plan's own calendar years.
+            QValueAxis* years = nullptr;
+            for (QAbstractAxis* axis : c.charts->periodsChart()->chart()->axes(Qt::Horizontal))
+                if (axis->objectName() == "year_axis") years = qobject_cast<QValueAxis*>(axis);
+            QVERIFY(years);
+            QCOMPARE(years->min(), double(1928 + median));
+            QCOMPARE(years->max(), double(1928 + median + last));
+            QCOMPARE(years->titleText(), QString("Year of history, median period (from %1)").arg(1928 + median));
             uint32_t worst = 0, best = 0;
             for (uint32_t t = 0; t < e.trials; ++t) {
                 if (e.at(t, last, mode) < e.at(worst, last, mode)) worst = t;

@@ -117,7 +117,9 @@ private slots:
         QTest::addColumn<bool>("read");
         QTest::addColumn<QString>("message");  // %1: the file's full path
         QTest::newRow("a good plan") << QByteArray("[Zelvaron]\nstart_amount = 750000\n") << true << "";
-        QTest::newRow("values in error") << QByteArray("[Zelvaron]\nstart_amount = 12x\n") << true << QString(FileErrors) + "\n\nstart_amount";
+        QTest::newRow("values in error") << QByteArray("[Zelvaron]\nstart_amount = 12x\n") << true
+                                         << QString(FileErrors) +
+                                                "\n\nStash: '12x' is not a number: only its start reads, as 12";
         QTest::newRow("a malformed line") << QByteArray("[Zelvaron]\nstart_amount\n") << false
                                           << "The parameter file \"%1\" holds a malformed line (line 2).\n"
                                              "The parameters and the current file are unchanged.";

@@ -84,7 +84,7 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::newRow("Cancel") << "cancel";
         QTest::newRow("close box") << "close";
-        QTest::newRow("Escape, then Cancel") << "escape";
+        QTest::newRow("Escape") << "escape";
     }
     void middle_stash_follows_the_plan() {
         QFETCH(QString, how);
@@ -93,7 +93,7 @@ private slots:
         BatchDat.AltCPI = 4.5f;
         BatchDat.UseAltCPI2 = true;
         Berror[6] = Berror[0] = 1;
-        bool open_after_escape = false;
+        bool open_after_escape = true;
         bool closed = drive(open_batch, [&](QDialog* dlg) {
             for (int id : stash_ids) type_into(field(dlg, id), "$9");
             type_into(field(dlg, 40108), "1.5");
@@ -101,13 +101,13 @@ private slots:
             if (how == "cancel") cancel(dlg);
             if (how == "close") dlg->close();
             if (how == "escape") {
+                // Escape closes the form as Cancel does.
                 QTest::keyClick(field(dlg, 40108), Qt::Key_Escape);
                 open_after_escape = dlg->isVisible();
-                cancel(dlg);
             }
         });
         QVERIFY(closed);
-        if (how == "escape") QVERIFY(open_after_escape);
+        if (how == "escape") QVERIFY(!open_after_escape);
         const float want[5] = {1000, 2000, 750000, 4000, 5000};
         for (int r = 0; r < 5; ++r) QCOMPARE(*stashes[r], want[r]);
         QCOMPARE(BatchDat.AltCPI, 4.5f);
@@ -264,13 +264,14 @@ private slots:
     }
 
     void places_controls_and_tab_order() {
-        // The stash column downwards, then the CPI column; Cancel and OK last.
-        const QStringList order = {"40068", "40103", "40104", "40105", "40106", "40107", "40108",
-                                   "40109", "40110", "40111", "40112", "40067", "40068"};
+        // From the first stash, the stash column downwards, then the CPI
+        // column; Cancel and OK last, then round again.
+        const QStringList order = {"40103", "40104", "40105", "40106", "40107", "40108", "40109",
+                                   "40110", "40111", "40112", "40067", "40068", "40103"};
         QStringList seen;
         QRect stash3, cpi, ok_rect, form;
         TestUnits u{};
-        bool ok_focus = false;
+        bool first_focus = false;
         drive(open_batch, [&](QDialog* dlg) {
             u = units_of(dlg->font());
             stash3 = field(dlg, 40106)->geometry();
@@ -278,10 +279,10 @@ private slots:
             ok_rect = ctl<QPushButton>(dlg, 40068)->geometry();
             form = dlg->rect();
             seen = focus_walk(dlg, order.size());
-            ok_focus = !seen.isEmpty() && seen.first() == "40068";  // the form opens on OK
+            first_focus = !seen.isEmpty() && seen.first() == "40103";  // the form opens on its first field
             cancel(dlg);
         });
-        QVERIFY(ok_focus);
+        QVERIFY(first_focus);
         QCOMPARE(seen, order);
         QCOMPARE(stash3, u.rect(55, 80, 60, 12));
         QCOMPARE(cpi, u.rect(135, 20, 38, 12));
@@ -295,8 +296,12 @@ private slots:
         QTest::addColumn<bool>("flag_before");
         QTest::addColumn<QStringList>("messages");
         QTest::newRow("valid: nothing") << "3" << false << false << QStringList{};
-        QTest::newRow("3.5% flags the CPI") << "3.5%" << false << false << QStringList{input_errors};
-        QTest::newRow("Cancel repeats an earlier error") << "3" << true << true << QStringList{input_errors};
+        // The message names each value in error by its label, with why.
+        QTest::newRow("3.5% flags the CPI")
+            << "3.5%" << false << false
+            << QStringList{input_errors + "\n\nAlternate CPI: '3.5%' is not a number: only its start reads, as 3.5"};
+        QTest::newRow("Cancel repeats an earlier error")
+            << "3" << true << true << QStringList{input_errors + "\n\nApply to Group 2"};
         QTest::newRow("OK clears an earlier error") << "3" << false << true << QStringList{};
     }
     void command_messages() {

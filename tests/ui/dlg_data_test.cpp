@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
 #include <cstring>
@@ -418,20 +419,21 @@ private slots:
         QCOMPARE(Perror[0], (unsigned char)returns_flagged);
     }
 
-    // Cancel, the close box and Escape store nothing; Escape leaves it open.
+    // Cancel, the close box and Escape store nothing; Escape closes the form
+    // as Cancel does.
     void closing_without_ok_data() {
         QTest::addColumn<QString>("how");
         QTest::newRow("Cancel") << "cancel";
         QTest::newRow("close box") << "close";
-        QTest::newRow("Escape, then Cancel") << "escape";
-        QTest::newRow("Escape in a field, then the close box") << "escape-field";
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("Escape in a field") << "escape-field";
     }
     void closing_without_ok() {
         QFETCH(QString, how);
         params.start_amount = 5000;
         Perror[5] = Perror[0] = 1;
         std::strcpy(params.cat1_expense_name, "Food");
-        bool open_after_escape = false;
+        bool open_after_escape = true;
         bool closed = drive(open_data, [&](QDialog* dlg) {
             type_into(field(dlg, 40010), "$77");
             type_into(field(dlg, 1001), "3.5");
@@ -442,14 +444,10 @@ private slots:
             if (how.startsWith("escape")) {
                 QTest::keyClick(how == "escape" ? static_cast<QWidget*>(dlg) : field(dlg, 40010), Qt::Key_Escape);
                 open_after_escape = dlg->isVisible();
-                if (how == "escape")
-                    click(ctl<QPushButton>(dlg, 40067));
-                else
-                    dlg->close();
             }
         });
         QVERIFY(closed);
-        if (how.startsWith("escape")) QVERIFY(open_after_escape);
+        if (how.startsWith("escape")) QVERIFY(!open_after_escape);
         QCOMPARE(params.start_amount, 5000.0f);
         QCOMPARE(params.mkt_return_avg1, 0.0f);
         QCOMPARE(QString(params.cat1_expense_name), QString("Food"));
@@ -504,7 +502,8 @@ private slots:
             colour = field(dlg, 40050)->colours().text;
             click(ctl<QPushButton>(dlg, 40067));
         });
-        QCOMPARE(text, QString("   7.500"));
+        // Shown as typed, not as the 7.5 read from it, until it is changed.
+        QCOMPARE(text, QString("7.5%"));
         QCOMPARE(colour, QColor(255, 0, 0));
     }
 
@@ -542,8 +541,9 @@ private slots:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<double>("stored");
         QTest::addColumn<int>("error");
+        // Stored whole, and flagged: more than the largest amount.
         QTest::newRow("typing stops at 19 characters") << 1 << 100.0 << "$1,000,000,000,000,000,000"
-                                                       << "$1,000,000,000,000," << 1e12 << 0;
+                                                       << "$1,000,000,000,000," << 1e12 << 1;
         QTest::newRow("19 digits of a rate") << 5 << 0.0 << "1234567890.12345678901"
                                              << "1234567890.12345678" << 1234567890.0 << 0;
         QTest::newRow("19-character rate text read whole") << 16 << 1e15 << ""
@@ -623,7 +623,9 @@ private slots:
         drive(open_data, [&](QDialog* dlg) {
             for (QLabel* label : dlg->findChildren<QLabel*>()) {
                 if (label->text() == "Stored in file Debug.txt") found = true;
-                if (label->fontMetrics().horizontalAdvance(label->text()) > label->width()) cut << label->text();
+                // The "&" of a mnemonic is not drawn: its letter is underlined.
+                const QString shown = QString(label->text()).remove(QRegularExpression("&(?!&)"));
+                if (label->fontMetrics().horizontalAdvance(shown) > label->width()) cut << label->text();
             }
             click(ctl<QPushButton>(dlg, 40067));
         });
@@ -647,12 +649,13 @@ private slots:
                  qPrintable(QString("%1,%2").arg(centre.x()).arg(centre.y())));
     }
 
-    void tab_order_from_ok() {
-        // Group by group as the form reads, each group downwards; Cancel and OK last.
-        const QStringList order = {"40068", "1000",  "40009", "40010", "1002",  "40040", "40041", "40042", "1003",
-                                   "40043", "40044", "40047", "1001",  "40048", "40049", "40050", "40051", "40052",
-                                   "40053", "40054", "40055", "40056", "40057", "40058", "40059", "40060", "40061",
-                                   "40062", "40063", "40064", "40065", "40066", "40067", "40068"};
+    void tab_order_from_the_first_field() {
+        // The form opens on its first field; group by group as the form
+        // reads, each group downwards; Cancel and OK last, then round again.
+        const QStringList order = {"1000",  "40009", "40010", "1002",  "40040", "40041", "40042", "1003",  "40043",
+                                   "40044", "40047", "1001",  "40048", "40049", "40050", "40051", "40052", "40053",
+                                   "40054", "40055", "40056", "40057", "40058", "40059", "40060", "40061", "40062",
+                                   "40063", "40064", "40065", "40066", "40067", "40068", "1000"};
         QStringList seen;
         drive(open_data, [&](QDialog* dlg) {
             seen = focus_walk(dlg, order.size());
@@ -670,14 +673,17 @@ private slots:
         QTest::addColumn<bool>("flag_before");
         QTest::addColumn<QStringList>("messages");
         QTest::newRow("all valid: nothing") << "5" << false << "500" << false << false << QStringList{};
-        QTest::newRow("bad rate: error") << "7.5%" << false << "500" << false << false << QStringList{input_errors};
+        const QString bad_rate =
+            input_errors + "\n\nStage 1 Interest: '7.5%' is not a number: only its start reads, as 7.5";
+        QTest::newRow("bad rate: error") << "7.5%" << false << "500" << false << false << QStringList{bad_rate};
         QTest::newRow("logs with 11 trials: warning")
             << "" << true << "11" << false << false << QStringList{log_warning};
         QTest::newRow("logs with 10 trials: nothing") << "" << true << "10" << false << false << QStringList{};
         QTest::newRow("error first, then warning")
-            << "x" << true << "600" << false << false << QStringList{input_errors, log_warning};
+            << "x" << true << "600" << false << false
+            << QStringList{input_errors + "\n\nStage 1 Interest: 'x' is not a number", log_warning};
         QTest::newRow("Cancel repeats an earlier error")
-            << "" << false << "500" << true << true << QStringList{input_errors};
+            << "" << false << "500" << true << true << QStringList{input_errors + "\n\nSummary text file"};
         QTest::newRow("OK clears an earlier error") << "" << false << "500" << false << true << QStringList{};
     }
     void command_messages() {

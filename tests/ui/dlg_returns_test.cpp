@@ -218,7 +218,12 @@ private slots:
         QCOMPARE(QString(params.returns_file), QString("gone.csv"));
         QCOMPARE(Perror[37], 1);
         QCOMPARE(Perror[0], 1);
-        QCOMPARE(shown_texts(), QStringList{"Errors in input data.  Fields in error are highlighted in red."});
+        // The message names the field by its label and says why.
+        QCOMPARE(shown_texts().size(), 1);
+        QVERIFY2(
+            shown_texts()[0].startsWith("Errors in input data.  Fields in error are highlighted in red.\n\nFile: "),
+            qPrintable(shown_texts()[0]));
+        QVERIFY2(shown_texts()[0].contains("gone.csv"), qPrintable(shown_texts()[0]));
     }
 
     // Cancel and Escape change nothing, not even the results shown; OK on an

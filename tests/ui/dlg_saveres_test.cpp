@@ -190,11 +190,11 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::newRow("Cancel") << "cancel";
         QTest::newRow("close box") << "close";
-        QTest::newRow("Escape, then Cancel") << "escape";
+        QTest::newRow("Escape") << "escape";
     }
     void closing_without_ok() {
         QFETCH(QString, how);
-        bool open_after_escape = false;
+        bool open_after_escape = true;
         bool closed = drive([] { DlgSaveRes(nullptr); },
                             [&](QDialog* dlg) {
                                 type_into(field(dlg, 40074), "changed.txt");
@@ -202,13 +202,13 @@ private slots:
                                 if (how == "cancel") cancel(dlg);
                                 if (how == "close") dlg->close();
                                 if (how == "escape") {
+                                    // Escape closes the form as Cancel does.
                                     QTest::keyClick(field(dlg, 40074), Qt::Key_Escape);
                                     open_after_escape = dlg->isVisible();
-                                    cancel(dlg);
                                 }
                             });
         QVERIFY(closed);
-        if (how == "escape") QVERIFY(open_after_escape);
+        if (how == "escape") QVERIFY(!open_after_escape);
         QCOMPARE(QString(params.SummaryFile), QString("Summary.txt"));
         QCOMPARE(params.histogram, false);
         QCOMPARE(QDir(plans_).entryList(QDir::Files), QStringList{});
@@ -329,7 +329,8 @@ private slots:
     }
 
     void places_controls_and_tab_order() {
-        const QStringList order = {"40068", "40073", "40074", "40077", "40076", "40067", "40068"};
+        // From the first control; Cancel and OK last, then round again.
+        const QStringList order = {"40073", "40074", "40077", "40076", "40067", "40068", "40073"};
         QStringList seen;
         QRect folder, summary, cancel_rect, form;
         TestUnits u{};

@@ -300,6 +300,7 @@ private slots:
         Perror[8] = 1;
         Perror[0] = 1;
         plan_changed = false;
+        msg_queue_answer(true);  // solve the plan as it is, values in error and all
 
         QVERIFY(drive([&] { w.command(CMD_SOLVE); },
                       [&](QDialog* dlg) {
@@ -316,10 +317,14 @@ private slots:
         QCOMPARE(int(Perror[8]), 1);
         QCOMPARE(int(SimRun), 0);
         QCOMPARE(w.repaintRequests(), 1);
-        // Perror[0] is still set (field 8): the main window says so, as after the data form.
-        QCOMPARE(msg_shown().size(), size_t(1));
-        QCOMPARE(msg_shown()[0].text, QString("Errors in input data.  Fields in error are highlighted in red."));
+        // First the question about the values in error; then, Perror[0] still
+        // set (field 8), the main window says so, as after the data form.
+        QCOMPARE(msg_shown().size(), size_t(2));
+        QVERIFY(msg_shown()[0].question);
+        QVERIFY(msg_shown()[1].text.startsWith("Errors in input data.  Fields in error are highlighted in red.\n\n"));
+        QVERIFY(msg_shown()[1].text.contains("Stage 2 Interest"));
 
+        msg_queue_answer(true);
         w.command(CMD_RUN);
         w.waitForWork();
         QCOMPARE(int(SimRun), 1);
@@ -331,13 +336,16 @@ private slots:
         MainWindow w;
         small_plan();
         Perror[1] = Perror[0] = 1;
+        msg_queue_answer(true);  // solve the plan as it is
         QVERIFY(drive([&] { w.command(CMD_SOLVE); },
                       [&](QDialog* dlg) {
                           solve_in_form(w, dlg, SOLVE_STASH, "90");
                           click(button(dlg, "use"));  // the first mode that reaches it is chosen
                       }));
         QCOMPARE(int(Perror[0]), 0);
-        QVERIFY(msg_shown().empty());
+        // Only the question asked before the form.
+        QCOMPARE(msg_shown().size(), size_t(1));
+        QVERIFY(msg_shown()[0].question);
         QCOMPARE(int(SimRun), 0);
     }
 

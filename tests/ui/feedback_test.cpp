@@ -43,41 +43,45 @@ private:
 private slots:
     void initTestCase() { QVERIFY(dir_.enter()); }
     void cleanupTestCase() { dir_.leave(); }
-    void init() {
-        reset_window_test();
-    }
+    void init() { reset_window_test(); }
 
     // A red field says why it is red: the text that was read from the file
     // (or typed) and what is wrong with it; the message after Open lists
-    // the keys in error; a field without a flag has no such tooltip.
+    // the values in error by their labels, each with why; a field without a
+    // flag has no such tooltip.
     void red_fields_say_why_data() {
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("typed");  // typed into field `id` with OK, then the form opened again; null: none
         QTest::addColumn<int>("id");
         QTest::addColumn<QString>("tip");
-        QTest::addColumn<QString>("keys");  // listed after Open's message
+        QTest::addColumn<QString>("keys");  // listed after Open's message, one a line
+        // The form's order: Number of Sims comes before the stages.
+        const QString from_file =
+            "Number of Sims: '9z' is not a number: only its start reads, as 9\n"
+            "Stage 1 Interest: '7.5%' is not a number: only its start reads, as 7.5";
         QTest::newRow("stash from the file") << QByteArray("[Zelvaron]\nstart_amount = 12x\n") << QString() << 40010
-                                             << "'12x' is not a number; 12 was read"
-                                             << "start_amount";
-        QTest::newRow("rate from the file") << QByteArray("[Zelvaron]\nmkt_return_avg1 = 7.5%\nnum_sims = 9z\n")
-                                            << QString() << 1001 << "'7.5%' is not a number; 7.5 was read"
-                                            << "mkt_return_avg1, num_sims";
-        QTest::newRow("trials from the file") << QByteArray("[Zelvaron]\nmkt_return_avg1 = 7.5%\nnum_sims = 9z\n")
-                                              << QString() << 40043 << "'9z' is not a number; 9 was read"
-                                              << "mkt_return_avg1, num_sims";
+                                             << "'12x' is not a number: only its start reads, as 12"
+                                             << "Stash: '12x' is not a number: only its start reads, as 12";
+        QTest::newRow("rate from the file")
+            << QByteArray("[Zelvaron]\nmkt_return_avg1 = 7.5%\nnum_sims = 9z\n") << QString() << 1001
+            << "'7.5%' is not a number: only its start reads, as 7.5" << from_file;
+        QTest::newRow("trials from the file")
+            << QByteArray("[Zelvaron]\nmkt_return_avg1 = 7.5%\nnum_sims = 9z\n") << QString() << 40043
+            << "'9z' is not a number: only its start reads, as 9" << from_file;
         QTest::newRow("ending age below the retirement age")
             << QByteArray("[Zelvaron]\nstart_age = 65\nend_age = 60\n") << QString() << 1002
             << "the ending age (60) is below the retirement age (65)"
-            << "end_age";
+            << "Ending Age: the ending age (60) is below the retirement age (65)";
         QTest::newRow("least above full")
             << QByteArray("[Zelvaron]\ncat1_expense_amount_min = 5000\ncat1_expense_amount_max = 4000\n") << QString()
             << 40057 << "the least amount ($5,000) is above the full amount ($4,000)"
-            << "cat1_expense_amount_min, cat1_expense_amount_max";
-        QTest::newRow("typed in the form")
-            << QByteArray("[Zelvaron]\n") << "1,000.50" << 40041 << "'1,000.50' is not a number; 1000 was read"
-            << "";
+            << "Min Spend, Group 1: the least amount ($5,000) is above the full amount ($4,000)\n"
+               "Max Spend, Group 1: the least amount ($5,000) is above the full amount ($4,000)";
+        QTest::newRow("typed in the form") << QByteArray("[Zelvaron]\n") << "1,000.50" << 40041
+                                           << "'1,000.50' is not a number: only its start reads, as 1000"
+                                           << "";
         QTest::newRow("unflagged field") << QByteArray("[Zelvaron]\nstart_amount = 12x\n") << QString() << 1000 << ""
-                                         << "start_amount";
+                                         << "Stash: '12x' is not a number: only its start reads, as 12";
     }
     void red_fields_say_why() {
         QFETCH(QByteArray, file);
@@ -199,7 +203,7 @@ private slots:
         w.waitForWork();
         watch.stop();
         msg_set_headless(true);
-        QCOMPARE(boxes, 2);  // the reason, then "Simulation Errors!"
+        QCOMPARE(boxes, 1);  // "Simulation Errors!" with the reason
         QCOMPARE(progress_seen, 0);
     }
 };

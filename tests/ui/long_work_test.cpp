@@ -94,8 +94,8 @@ void make_plan_large(int) {
     params.end_age = 120;
     params.num_sims = 4000000;
     params.start_amount = 1e8f;
-    for (float* stash : {&BatchDat.Batch_Stash0, &BatchDat.Batch_Stash1, &BatchDat.Batch_Stash2,
-                         &BatchDat.Batch_Stash3, &BatchDat.Batch_Stash4})
+    for (float* stash : {&BatchDat.Batch_Stash0, &BatchDat.Batch_Stash1, &BatchDat.Batch_Stash2, &BatchDat.Batch_Stash3,
+                         &BatchDat.Batch_Stash4})
         *stash = 1e8f;
 }
 
@@ -111,7 +111,8 @@ void verify_menu_state(const MainWindow& w, bool idle) {
         // A recent-plan slot with no plan in it is hidden and cannot be chosen.
         if (!is_command || !action->isVisible()) continue;
         ++commands;
-        QVERIFY2(action->isEnabled() == (idle || usable_while_working(id)), qPrintable(action->objectName() + " " + action->text()));
+        QVERIFY2(action->isEnabled() == (idle || usable_while_working(id)),
+                 qPrintable(action->objectName() + " " + action->text()));
     }
     QVERIFY(commands >= 13);
 }

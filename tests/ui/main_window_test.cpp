@@ -232,7 +232,6 @@ private slots:
     void menu_item_runs_its_command_data() {
         QTest::addColumn<int>("id");
         QTest::addColumn<QString>("message");
-        QTest::newRow("new source data") << 40000 << "Source Parameters Reset.";
         QTest::newRow("save results") << 40009 << NeedFile;
         QTest::newRow("save batch results") << 40012 << NeedFile;
     }
@@ -342,8 +341,9 @@ private slots:
 
         const QStringList none;
         auto row = [](const char* name) { return &QTest::newRow(name); };
-        *row("new resets the display") << 40000 << true << 1 << false << false << false << false << 500
-                                       << QStringList{"Source Parameters Reset."} << 0 << true << "";
+        // New shows no box: the title says "Untitled".
+        *row("new resets the display") << 40000 << true << 1 << false << false << false << false << 500 << none << 0
+                                       << true << "";
         *row("input cancelled still clears the display")
             << 40005 << false << 1 << false << false << false << false << 500 << none << 0 << true << "Data Input";
         *row("input repeats an error flag set before") << 40005 << true << 2 << true << false << false << false << 500
@@ -434,14 +434,19 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("messages");
-        QTest::newRow("a stash that does not read") << 40005 << "40010"
-                                                    << "12x" << QStringList{InputErrors};
+        QTest::newRow("a stash that does not read")
+            << 40005 << "40010"
+            << "12x"
+            << QStringList{QString(InputErrors) + "\n\nStash: '12x' is not a number: only its start reads, as 12"};
         QTest::newRow("a good stash") << 40005 << "40010"
                                       << "$1,234,567" << QStringList();
         QTest::newRow("trials with logs: warning") << 40005 << "40043"
                                                    << "11" << QStringList{LogWarning};
         QTest::newRow("an alternate CPI with a percent sign") << 40010 << "40108"
-                                                              << "3.5%" << QStringList{InputErrors};
+                                                              << "3.5%"
+                                                              << QStringList{QString(InputErrors) +
+                                                                             "\n\nAlternate CPI: '3.5%' is not a "
+                                                                             "number: only its start reads, as 3.5"};
         QTest::newRow("a good batch stash") << 40010 << "40103"
                                             << "$1,200,000" << QStringList();
     }
@@ -460,6 +465,7 @@ private slots:
             if (!dlg) return;
             if (auto* edit = dlg->findChild<QLineEdit*>(field)) {
                 edit->setText(text);
+                edit->setModified(true);  // as typing leaves it
                 typed = true;
             }
             if (auto* ok = dlg->findChild<QPushButton*>("40068"))
@@ -545,7 +551,7 @@ private slots:
         MainWindow w;
         SimRun = 1;
         params.num_sims = 321;
-        // Typed without an extension: used as typed.
+        // Typed without an extension: a plan's is added.
         const QString typed = path(QString("typed-%1").arg(id));
         chooser_queue_path(typed);
         w.command(id);
@@ -554,14 +560,14 @@ private slots:
         QVERIFY(req.save);
         QCOMPARE(req.proposed, QString());
         QCOMPARE(req.filter, QString("Data Files (*.ini)"));
-        QCOMPARE(QString(srcfile), typed);
-        QVERIFY(QFile::exists(typed));
-        QVERIFY(!QFile::exists(typed + ".ini"));
+        QCOMPARE(QString(srcfile), typed + ".ini");
+        QVERIFY(QFile::exists(typed + ".ini"));
+        QVERIFY(!QFile::exists(typed));
         QVERIFY(msg_shown().empty());
         QCOMPARE(int(SimRun), 1);
         QCOMPARE(w.repaintRequests(), 0);
         params.num_sims = 1;
-        QCOMPARE(int(read_params(qPrintable(typed), 1)), 0);
+        QCOMPARE(int(read_params(qPrintable(typed + ".ini"), 1)), 0);
         QCOMPARE(params.num_sims, 321u);
     }
 
@@ -572,7 +578,7 @@ private slots:
         QTest::addColumn<bool>("exists");     // it holds a file beforehand
         QTest::addColumn<int>("answer");      // -1 no question expected, 0 no, 1 yes
         QTest::addColumn<bool>("written");
-        QTest::newRow("a new name") << "retire2" << false << -1 << true;
+        QTest::newRow("a new name") << "retire2.ini" << false << -1 << true;
         QTest::newRow("the current file itself") << "current.ini" << true << -1 << true;
         QTest::newRow("another file, replace it") << "other.ini" << true << 1 << true;
         QTest::newRow("another file, keep it") << "other.ini" << true << 0 << false;
@@ -709,8 +715,9 @@ private slots:
         if (save) {
             QVERIFY(!seen.confirms);  // asked by the program itself, only for another file
             QCOMPARE(seen.selected, QStringList{current});
-            QCOMPARE(QString(srcfile), typed);
-            QVERIFY(QFile::exists(typed));
+            // Typed without an extension: the plan's is added.
+            QCOMPARE(QString(srcfile), typed + ".ini");
+            QVERIFY(QFile::exists(typed + ".ini"));
         } else {
             QCOMPARE(QString(srcfile), current);  // cancelled
         }
@@ -807,14 +814,18 @@ private slots:
         QTest::addColumn<float>("start_amount");
         QTest::newRow("a good file") << QByteArray("[Zelvaron]\nstart_amount = 250000\nnum_sims = 40\n") << true << ""
                                      << 250000.0f;
-        QTest::newRow("a value in error") << QByteArray("[Zelvaron]\nstart_amount = 12x\n") << true
-                                          << QString(FileErrors) + "\n\nstart_amount" << 12.0f;
+        QTest::newRow("a value in error")
+            << QByteArray("[Zelvaron]\nstart_amount = 12x\n") << true
+            << QString(FileErrors) + "\n\nStash: '12x' is not a number: only its start reads, as 12" << 12.0f;
         QTest::newRow("an expense minimum above its maximum")
             << QByteArray("[Zelvaron]\ncat2_expense_amount_min = 5000\ncat2_expense_amount_max = 4000\n") << true
-            << QString(FileErrors) + "\n\ncat2_expense_amount_min, cat2_expense_amount_max" << 100.0f;
-        QTest::newRow("an ending age below the retirement age")
-            << QByteArray("[Zelvaron]\nstart_age = 70\nend_age = 68\n") << true << QString(FileErrors) + "\n\nend_age"
+            << QString(FileErrors) +
+                   "\n\nMin Spend, Group 2: the least amount ($5,000) is above the full amount ($4,000)"
+                   "\nMax Spend, Group 2: the least amount ($5,000) is above the full amount ($4,000)"
             << 100.0f;
+        QTest::newRow("an ending age below the retirement age")
+            << QByteArray("[Zelvaron]\nstart_age = 70\nend_age = 68\n") << true
+            << QString(FileErrors) + "\n\nEnding Age: the ending age (68) is below the retirement age (70)" << 100.0f;
         QTest::newRow("a malformed line")
             << QByteArray("[Zelvaron]\nstart_amount = 5\n# fine\nno equals sign here\n") << false
             << "The parameter file \"%1\" holds a malformed line (line 4).\nThe parameters and the current file are "
@@ -987,8 +998,8 @@ private slots:
         QCOMPARE(QApplication::activeModalWidget(), nullptr);
         QCOMPARE(about->windowModality(), Qt::NonModal);
         // The main window still takes commands while the box is open.
-        w.command(40000);
-        QCOMPARE(shown_texts(), QStringList{"Source Parameters Reset."});
+        w.command(40009);
+        QCOMPARE(shown_texts(), QStringList{NeedFile});
         about->close();
     }
 
@@ -1017,8 +1028,8 @@ private slots:
         QCOMPARE(drawn[1].text, std::string("Mode 0:   500 of   500 successes for 100% success rate."));
     }
 
-    // A run that fails says so; the reason the engine wrote to standard
-    // error comes first.
+    // A run that fails says so, in one box with the reason the engine wrote
+    // to standard error.
     void failed_runs_data() {
         QTest::addColumn<int>("id");
         QTest::addColumn<bool>("logs");       // the run log cannot be created
@@ -1063,8 +1074,9 @@ private slots:
         w.command(id);
         w.waitForWork();
         QVERIFY(QDir(path("Debug.txt")).removeRecursively());
-        QCOMPARE(shown_texts(), (QStringList{QString::fromLocal8Bit(crt_last_error()), message}));
-        QVERIFY2(shown_texts()[0].startsWith(reason), qPrintable(shown_texts()[0]));
+        // One box: the fixed message, then the reason.
+        QCOMPARE(shown_texts(), (QStringList{message + "\n\n" + QString::fromLocal8Bit(crt_last_error())}));
+        QVERIFY2(QString::fromLocal8Bit(crt_last_error()).startsWith(reason), crt_last_error());
         verify_owned_boxes();
         QCOMPARE(int(SimRun), simrun_after);
         QCOMPARE(w.repaintRequests(), 0);

@@ -53,9 +53,7 @@ private:
 private slots:
     void initTestCase() { QVERIFY(dir_.enter()); }
     void cleanupTestCase() { dir_.leave(); }
-    void init() {
-        reset_window_test();
-    }
+    void init() { reset_window_test(); }
 
     // New after a plan was opened: the plan is untitled, so an edit and Save
     // ask for a name instead of replacing the opened file, the unsaved-changes
@@ -165,7 +163,7 @@ private slots:
     }
 
     // A plan holding values in error is saved only once the user says so:
-    // Save and Save As name the keys and ask first; No, the default (and
+    // Save and Save As name the values by their form labels and ask first; No, the default (and
     // what an unanswered question gives), writes nothing and asks for no
     // name.
     void save_with_values_in_error_asks_data() {
@@ -175,10 +173,10 @@ private slots:
         QTest::addColumn<QString>("keys");
         const QByteArray one = "[Zelvaron]\nstart_amount = 12x\n";
         const QByteArray two = "[Zelvaron]\nstart_amount = 12x\nnum_sims = 5q\nAltCPI = 4x\n";
-        QTest::newRow("save, no") << int(CMD_SAVE) << false << one << "start_amount";
-        QTest::newRow("save, yes") << int(CMD_SAVE) << true << one << "start_amount";
-        QTest::newRow("save as, no") << int(CMD_SAVE_AS) << false << two << "start_amount, num_sims, AltCPI";
-        QTest::newRow("save as, yes") << int(CMD_SAVE_AS) << true << two << "start_amount, num_sims, AltCPI";
+        QTest::newRow("save, no") << int(CMD_SAVE) << false << one << "Stash";
+        QTest::newRow("save, yes") << int(CMD_SAVE) << true << one << "Stash";
+        QTest::newRow("save as, no") << int(CMD_SAVE_AS) << false << two << "Stash, Number of Sims, Alternate CPI";
+        QTest::newRow("save as, yes") << int(CMD_SAVE_AS) << true << two << "Stash, Number of Sims, Alternate CPI";
     }
     void save_with_values_in_error_asks() {
         QFETCH(int, command);
@@ -209,7 +207,8 @@ private slots:
         QCOMPARE(q.caption, QString(MainWinName));
         const QString written = command == CMD_SAVE ? plan : other;
         if (yes) {
-            QVERIFY(read_bytes(written).contains("start_amount            = 12\n"));
+            // Saved as written: the value in error is not replaced by the 12 read from it.
+            QVERIFY(read_bytes(written).contains("start_amount            = 12x\n"));
         } else {
             QVERIFY(chooser_requests().empty());
             QCOMPARE(read_bytes(plan), file);
@@ -241,7 +240,8 @@ private slots:
         msg_clear_shown();
         w.command(CMD_NEW);
         QCOMPARE(w.windowTitle(), "Untitled" + dash + MainWinName);
-        QCOMPARE(msg_shown().at(0).caption, QString(MainWinName));
+        // The title says it: no box.
+        QCOMPARE(shown_texts(), QStringList());
     }
 
     // File > Open Example lists the shipped plans; each opens as an untitled

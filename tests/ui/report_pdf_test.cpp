@@ -139,7 +139,8 @@ private slots:
                                  "$16,000",    "$42,000", "$1,050,000", "$1,120,000", "$1,380,000"};
         // How each plan draws its returns; the shipped returns file holds 1928 to 2024.
         const QString uniform = "uniform: each year's rate is drawn evenly from its age phase's band";
-        QTest::newRow("couple on A4") << example("couple-62.ini") << int(QPageSize::A4) << "(A4)" << couple << uniform << 3;
+        QTest::newRow("couple on A4") << example("couple-62.ini") << int(QPageSize::A4) << "(A4)" << couple << uniform
+                                      << 3;
         QTest::newRow("couple on Letter")
             << example("couple-62.ini") << int(QPageSize::Letter) << "(letter)" << couple << uniform << 3;
         QTest::newRow("widow on Letter") << example("widow-70.ini") << int(QPageSize::Letter) << "(letter)"
@@ -150,7 +151,8 @@ private slots:
             << example("bootstrap-62.ini") << int(QPageSize::Letter) << "(letter)" << QStringList()
             << "bootstrap: blocks of 5 years drawn at random from us-returns.csv (1928-2024), nominal returns" << 3;
         QTest::newRow("history on A4") << example("history-65.ini") << int(QPageSize::A4) << "(A4)" << QStringList()
-                                       << "history: every whole period of us-returns.csv (1928-2024), oldest first" << 4;
+                                       << "history: every whole period of us-returns.csv (1928-2024), oldest first"
+                                       << 4;
     }
     void report_holds_the_core_figures() {
         QFETCH(QString, plan);
@@ -174,14 +176,13 @@ private slots:
         QVERIFY(text.contains("17 May 2031"));
         QVERIFY(has_row(text, {"Trials", QLocale(QLocale::English).toString(results_trials())}));
         QVERIFY2(text.simplified().contains(model), qPrintable(model));
-        for (int page = 1; page <= pages; ++page)
-            QVERIFY(text.contains(QString("Page %1 of %2").arg(page).arg(pages)));
+        for (int page = 1; page <= pages; ++page) QVERIFY(text.contains(QString("Page %1 of %2").arg(page).arg(pages)));
 
         // The money-left legend names every mode in full.
         const QString second = pdf_page_text(pdf, 2).simplified();
-        for (const char* mode : {"Mode 0: the full amounts every year",
-                                 "Mode 1: between the least and the full amounts as the return allows",
-                                 "Mode 2: a two-year cash reserve"})
+        for (const char* mode :
+             {"Mode 0: the full amounts every year",
+              "Mode 1: between the least and the full amounts as the return allows", "Mode 2: a two-year cash reserve"})
             QVERIFY2(second.contains(mode), mode);
 
         // Figures of the core's own, taken here from a copy of the results.
@@ -220,11 +221,65 @@ private slots:
                                     amount(rows[8].estate)};
             QVERIFY2(has_row(text, cells), qPrintable(cells.join(' ')));
         }
-        // The inputs, amounts in the program's format.
+        // The inputs, amounts in the program's format, each named by its
+        // label; a plan on a returns file leaves out the bands it does not
+        // use, and one on history the number of simulations.
         for (const QString& a : amounts) QVERIFY2(text.contains(a), qPrintable(a));
-        QVERIFY(has_row(text, {"num_sims", QString::number(params.num_sims)}));
-        QVERIFY(has_row(text, {"cat1_expense_name", QString::fromLatin1(params.cat1_expense_name)}));
-        QVERIFY(has_row(text, {"mkt_return_avg1", QString::asprintf("%.3f%%", params.mkt_return_avg1)}));
+        const bool band = params.return_model == RETURN_UNIFORM;
+        const QString inputs = pdf_page_text(pdf, pages);
+        QVERIFY(inputs.contains("The plan's inputs"));
+        QCOMPARE(has_row(inputs, {"Number of simulations", QString::number(params.num_sims)}),
+                 params.return_model != RETURN_HISTORY);
+        const QString cat1 = QString::fromLatin1(params.cat1_expense_name);
+        QVERIFY(has_row(inputs, {"Least spending, " + cat1, amount(params.cat1_expense_amount_min)}));
+        QVERIFY(has_row(inputs, {"Full spending, " + cat1, amount(params.cat1_expense_amount_max)}));
+        QVERIFY(has_row(inputs, {"Stash", amount(params.start_amount)}));
+        QCOMPARE(has_row(inputs, {"Stage 1 average return", QString::asprintf("%.3f%%", params.mkt_return_avg1)}),
+                 band);
+        QCOMPARE(inputs.contains("range"), band);
+        QVERIFY(has_row(inputs, {"Social security used", params.soc_sec_use ? "Yes" : "No"}));
+        for (const char* word : {"TRUE", "FALSE", "num_sims", "start_amount", "cat1_expense", "mkt_return"})
+            QVERIFY2(!text.contains(word), word);
+        // Page 1 states the stash and the first year's spending.
+        const QString first = pdf_page_text(pdf, 1);
+        QVERIFY(has_row(first, {"Stash", amount(params.start_amount)}));
+        const double full = double(params.cat1_expense_amount_max) + double(params.cat2_expense_amount_max) +
+                            double(params.cat3_expense_amount_max);
+        const double least = double(params.cat1_expense_amount_min) + double(params.cat2_expense_amount_min) +
+                             double(params.cat3_expense_amount_min);
+        const QString spending =
+            QString("Spending %1 in the first year in full, at least %2").arg(amount(full), amount(least));
+        QVERIFY2(first.simplified().contains(spending), qPrintable(spending));
+    }
+
+    // A model line of a returns file says whether its returns are nominal,
+    // and nominal returns with spending that never grows say so.
+    void model_line_names_nominal_returns_data() {
+        QTest::addColumn<int>("model");
+        QTest::addColumn<bool>("real");
+        QTest::addColumn<float>("inflation");  // every expense inflation and the COLA
+        QTest::addColumn<QString>("ending");
+        const QString flat = "nominal returns (spending does not grow: check the inflation rates)";
+        QTest::newRow("bootstrap, nominal, flat") << int(RETURN_BOOTSTRAP) << false << 0.0f << flat;
+        QTest::newRow("history, nominal, flat") << int(RETURN_HISTORY) << false << 0.0f << flat;
+        QTest::newRow("bootstrap, nominal, growing") << int(RETURN_BOOTSTRAP) << false << 2.5f << "nominal returns";
+        QTest::newRow("history, real, flat")
+            << int(RETURN_HISTORY) << true << 0.0f << "real returns (after the year's inflation)";
+    }
+    void model_line_names_nominal_returns() {
+        QFETCH(int, model);
+        QFETCH(bool, real);
+        QFETCH(float, inflation);
+        QFETCH(QString, ending);
+        params.return_model = uint32_t(model);
+        std::strcpy(params.returns_file, "us-returns.csv");
+        params.returns_real = real;
+        params.cat1_expense_inflation = params.cat2_expense_inflation = params.cat3_expense_inflation = inflation;
+        params.soc_sec_inflation = inflation;
+        QVERIFY2(report_return_model().endsWith(ending), qPrintable(report_return_model()));
+        // One growing rate is enough.
+        params.soc_sec_inflation = 1;
+        QVERIFY(!report_return_model().contains("does not grow"));
     }
 
     // A run on history adds a page before the inputs: every period of each
@@ -450,8 +505,8 @@ private slots:
             << QStringList{"--report", example("couple-62.ini"), out} << 0 << "en_US.UTF-8";
         QTest::newRow("written in Germany")
             << QStringList{"--report", example("couple-62.ini"), out} << 0 << "de_DE.UTF-8";
-        QTest::newRow("history written")
-            << QStringList{"--report", example("history-65.ini"), out} << 0 << "en_US.UTF-8";
+        QTest::newRow("history written") << QStringList{"--report", example("history-65.ini"), out} << 0
+                                         << "en_US.UTF-8";
         QTest::newRow("no output named") << QStringList{"--report", example("couple-62.ini")} << 2
                                          << "kestrovanda: usage: kestrovanda --report PLAN.ini OUT.pdf\n";
         QTest::newRow("no such plan") << QStringList{"--report", "nowhere.ini", out} << 2

@@ -173,8 +173,9 @@ private slots:
         if (how == "new" || how == "open") {
             msg_clear_shown();
             w.command(CMD_NEW);
-            QCOMPARE(msg_shown().size(), size_t(1));
-            QCOMPARE(msg_shown()[0].text, QString("Source Parameters Reset."));
+            // No question, and New itself shows no box: the plan is new.
+            QVERIFY(msg_shown().empty());
+            QCOMPARE(QString(srcfile), QString());
         }
     }
 
@@ -253,8 +254,9 @@ private slots:
         }
         msg_clear_shown();
         w.command(CMD_NEW);
-        QCOMPARE(msg_shown().size(), size_t(1));
-        QCOMPARE(msg_shown()[0].text, QString("Source Parameters Reset."));
+        // No question, and New itself shows no box: the plan is new.
+        QVERIFY(msg_shown().empty());
+        QCOMPARE(QString(srcfile), QString());
         msg_clear_shown();
         w.command(CMD_EXIT);
         QVERIFY(msg_shown().empty());
@@ -286,9 +288,8 @@ private slots:
         through_form(w, command, field, text);
         msg_clear_shown();
         w.command(CMD_NEW);  // answered No, as with none queued
-        QCOMPARE(msg_shown().size(), size_t(2));
+        QCOMPARE(msg_shown().size(), size_t(1));
         QCOMPARE(msg_shown()[0].text, QString("Save changes to current.ini?"));
-        QCOMPARE(msg_shown()[1].text, QString("Source Parameters Reset."));
     }
 };
 

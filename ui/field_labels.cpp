@@ -1,0 +1,149 @@
+// field_labels.cpp: the names of the plan's values in the user's words.
+#include "field_labels.h"
+
+#include <cstring>
+
+#include "params.h"
+
+namespace {
+
+// The Data Input form's label of each flag up to 35 (with its group where the
+// label stands in more than one), then the Market Returns form's; the expense
+// fields are named below with their category.
+const char* const form_labels[NPERROR] = {
+    "",
+    "Stash",
+    "Retirement Year",
+    "Retirement Age",
+    "Ending Age",
+    "Stage 1 Interest",
+    "Stage 1 Range",
+    "Stage 2 Age",
+    "Stage 2 Interest",
+    "Stage 2 Range",
+    "Stage 3 Age",
+    "Stage 3 Interest",
+    "Stage 3 Range",
+    "Name",
+    "Min Spend",
+    "Max Spend",
+    "Inflation",
+    "Name",
+    "Min Spend",
+    "Max Spend",
+    "Inflation",
+    "Name",
+    "Min Spend",
+    "Max Spend",
+    "Inflation",
+    "Social Security Start Age",
+    "Social Security Start Amount",
+    "COLA",
+    "Use It",
+    "Number of Sims",
+    "Run-time Logs",
+    "More Detail",
+    "Create it",
+    "Debug Information",
+    "Summary text file",
+    "Histogram file",
+    "Model",
+    "File",
+    "Phase 1 mix",
+    "Phase 2 mix",
+    "Phase 3 mix",
+    "Block length",
+    "After inflation",
+};
+
+const char* const report_labels[36] = {
+    "",
+    "Stash",
+    "Retirement year",
+    "Retirement age",
+    "Ending age",
+    "Stage 1 average return",
+    "Stage 1 range",
+    "Stage 2 from age",
+    "Stage 2 average return",
+    "Stage 2 range",
+    "Stage 3 from age",
+    "Stage 3 average return",
+    "Stage 3 range",
+    "Name",
+    "Least spending",
+    "Full spending",
+    "Inflation",
+    "Name",
+    "Least spending",
+    "Full spending",
+    "Inflation",
+    "Name",
+    "Least spending",
+    "Full spending",
+    "Inflation",
+    "Social security from age",
+    "Social security amount",
+    "Social security COLA",
+    "Social security used",
+    "Number of simulations",
+    "Run-time logs",
+    "Summary with more detail",
+    "Histogram file written",
+    "Debug information",
+    "Summary file",
+    "Histogram file",
+};
+
+// The expense category a flag belongs to (13..24), else 0.
+int category_of(int k) { return k >= 13 && k <= 24 ? (k - 13) / 4 + 1 : 0; }
+
+// Data Input in the order it reads (group by group, each downwards), then
+// Save Results, then Market Returns.
+const int form_order[] = {3,  2,  1,  4,  25, 26, 27, 28, 29, 30, 33, 5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+                          15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 31, 34, 32, 35, 36, 37, 38, 39, 40, 41, 42};
+
+}  // namespace
+
+QString category_name(int cat) {
+    const char* names[3] = {params.cat1_expense_name, params.cat2_expense_name, params.cat3_expense_name};
+    if (cat < 1 || cat > 3) return QString();
+    const char* name = names[cat - 1];
+    const QString text =
+        QString::fromLocal8Bit(name, qsizetype(strnlen(name, sizeof params.cat1_expense_name))).trimmed();
+    return text.isEmpty() ? QString("Group %1").arg(cat) : text;
+}
+
+QString param_form_label(int k) {
+    if (k < 1 || k >= NPERROR) return QString();
+    const QString label = QString::fromLatin1(form_labels[k]);
+    const int cat = category_of(k);
+    return cat ? QString("%1, %2").arg(label, category_name(cat)) : label;
+}
+
+QString param_report_label(int k) {
+    if (k < 1 || k > 35) return QString();
+    const QString label = QString::fromLatin1(report_labels[k]);
+    const int cat = category_of(k);
+    return cat ? QString("%1, %2").arg(label, category_name(cat)) : label;
+}
+
+QString batch_form_label(int k) {
+    if (k >= 1 && k <= 5) return QString("Batch stash, age %1").arg(qlonglong(params.start_age) + k - 3);
+    if (k == 6) return QStringLiteral("Alternate CPI");
+    if (k >= 7 && k <= 9) return QString("Apply to %1").arg(category_name(k - 6));
+    if (k == 10) return QStringLiteral("Social Security in and out");
+    return QString();
+}
+
+QStringList labels_in_error(bool with_batch) {
+    QStringList labels;
+    for (int k : form_order)
+        if (Perror[k]) labels << param_form_label(k);
+    if (with_batch)
+        for (int k = 1; k < NBERROR; ++k)
+            if (Berror[k]) labels << batch_form_label(k);
+    return labels;
+}
+
+std::span<const int> param_flags_in_form_order() { return form_order; }

@@ -120,7 +120,7 @@ std::string signed_reason(const char* text, float value) {
     std::string t = text;
     trimwhite(t.data());
     t.resize(std::strlen(t.c_str()));
-    if (value != 0) return "'" + t + "' is not a number: only its start reads, as " + reason_number(double(value));
+    if (value != 0) return "'" + t + "' is not a number: only its start reads, as " + short_number(double(value));
     return "'" + t + "' is not a number";
 }
 
@@ -143,7 +143,7 @@ void note_flow_reason(const CashFlow& f, int i, int j) {
         why = "the last age (" + std::to_string(f.to_age) + ") is below the first age (" + std::to_string(f.from_age) +
               ")";
     else if (j == FLOW_GROWTH && *flow_growth_problem(f))
-        why = "the growth (" + reason_number(double(f.growth)) + "%) must be above -100%";
+        why = "the growth (" + short_number(double(f.growth)) + "%) must be above -100%";
     note_flag_reason(Perror, k, why);
 }
 

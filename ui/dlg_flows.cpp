@@ -81,7 +81,8 @@ void read_row(const QString text[FLOW_KEYS], CashFlow* f, bool bad[FLOW_KEYS], Q
     }
     if (!bad[FLOW_GROWTH] && *flow_growth_problem(*f)) {
         bad[FLOW_GROWTH] = true;
-        why[FLOW_GROWTH] = QString("the growth (%1%) must be above -100%").arg(reason_number(double(f->growth)));
+        why[FLOW_GROWTH] = QString("the growth (%1%) must be above -100%")
+                               .arg(QString::fromStdString(short_number(double(f->growth))));
     }
 }
 

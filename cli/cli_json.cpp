@@ -43,6 +43,13 @@ Json run_json(const std::vector<YearFigures>* years) {
                          {"average", s.avg},
                          {"median", median[i]}});
     }
+    // Beside strategy modes, every mode's spending figures.
+    for (int m = 0; m < int(modes.size()); ++m) {
+        SpendingFigures f;
+        if (!spending_figures(n, m, &f)) break;
+        modes[m]["spending"] = {{"years_below_full", {{"median", f.years_median}, {"p90", f.years_90}}},
+                                {"largest_real_cut", {{"median", f.cut_median}, {"p90", f.cut_90}}}};
+    }
     Json run = {{"trials", n}, {"modes", modes}};
     if (years != nullptr) run["years"] = years_json(*years);
     return run;

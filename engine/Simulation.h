@@ -29,10 +29,17 @@ struct SimResult {
 
 // One trial's end estates of the strategy modes 3, 4, ... (strategies.h), with
 // the trial's average rate of return again, so that the reports may sort
-// these on their own.
+// these on their own, and how the spending of every mode went.
+constexpr int NMODES_MAX = 3 + NSTRATEGIES;
 struct StrategyResult {
     float estate[NSTRATEGIES];  // mode 3 + i in estate[i]; only the run's strategies are set
     float avg_ror;
+    // Modes 0..2, then the run's strategies: the years whose spending was
+    // below the year's full amounts, and the largest one-year cut of spending
+    // in real terms, 1 - S / (g * last year's S) with g the plan's own growth
+    // of the full amounts (0 when spending never fell in real terms).
+    uint32_t years_below[NMODES_MAX];
+    float largest_cut[NMODES_MAX];
 };
 
 // One mode's summary of a run.

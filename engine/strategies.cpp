@@ -87,3 +87,15 @@ void StrategyYear(uint8_t code, StrategyState* m, const YearState* s, const Stra
     m->prev_rorp = s->rorp;
     m->first = false;
 }
+
+void track_spending(SpendingTrack* t, float spent, float full) {
+    if (spent < full) ++t->years_below;
+    if (!t->first && t->prev_spend > 0) {
+        const double g = t->prev_full == 0 ? 1.0 : double(full) / double(t->prev_full);
+        const double cut = 1.0 - double(spent) / (g * double(t->prev_spend));
+        if (cut > t->largest_cut) t->largest_cut = cut;
+    }
+    t->prev_spend = spent;
+    t->prev_full = full;
+    t->first = false;
+}

@@ -53,3 +53,16 @@ void StrategyYear(uint8_t code, StrategyState* m, const YearState* s, const Stra
 // v / ((1 - (1 + v)^-n) * (1 + v)) with n = max(1, 100 - age), v = rate / 100;
 // 1 / n when v is 0.
 double vpw_share(double rate, uint32_t age);
+
+// How one mode's spending goes through a trial: the years below the full
+// amounts and the largest one-year cut in real terms.
+struct SpendingTrack {
+    uint32_t years_below = 0;
+    double largest_cut = 0;  // 1 - S / (g * last year's S), the largest so far
+    float prev_spend = 0;    // last year's spending
+    float prev_full = 0;     // last year's full total; 0 before the first year
+    bool first = true;
+};
+
+// Takes a year in which the mode spent `spent` of the full total `full`.
+void track_spending(SpendingTrack* t, float spent, float full);

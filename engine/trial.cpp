@@ -127,6 +127,8 @@ void play_trial(float estates[3], float* avg_ror, Sink& sink, uint32_t t) {
     const int nstrat = strategy_sink ? plan_strategy_count(params) : 0;
     StrategyState strat[NSTRATEGIES];
     for (int i = 0; i < nstrat; ++i) strategy_start(&strat[i], params.start_amount);
+    // How each mode's spending goes, kept only beside strategy modes.
+    SpendingTrack track[NMODES_MAX];
 
     s.age = params.start_age;
     uint32_t phase = 0;
@@ -142,6 +144,11 @@ void play_trial(float estates[3], float* avg_ror, Sink& sink, uint32_t t) {
             if (nstrat > 0) {
                 const StrategyTotals totals = strategy_totals(&s);
                 for (int i = 0; i < nstrat; ++i) StrategyYear(params.strategies[i], &strat[i], &s, totals, params);
+                for (int m = 0; m < 3 + nstrat; ++m) {
+                    const float spent = m < 3 ? float(double(mode[m].spend[0]) + mode[m].spend[1] + mode[m].spend[2])
+                                              : strat[m - 3].spend;
+                    track_spending(&track[m], spent, totals.full);
+                }
             }
             if constexpr (Sink::active) sink.template year<1>(y, t, &mode[0].final, &mode[1].final, &mode[2].final);
             if (Sink::log && params.logs && flog) write_log_year(&s, mode);
@@ -162,6 +169,10 @@ void play_trial(float estates[3], float* avg_ror, Sink& sink, uint32_t t) {
         StrategyResult& r = strategy_sink[t];
         for (int i = 0; i < NSTRATEGIES; ++i) r.estate[i] = i < nstrat ? strat[i].final : 0.0f;
         r.avg_ror = *avg_ror;
+        for (int m = 0; m < NMODES_MAX; ++m) {
+            r.years_below[m] = m < 3 + nstrat ? track[m].years_below : 0;
+            r.largest_cut[m] = m < 3 + nstrat ? float(track[m].largest_cut) : 0.0f;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "crt.h"
 #include "params.h"
@@ -45,6 +46,21 @@ void sort_strategy(StrategyResult* r, uint32_t n, int i) {
 }
 
 }  // namespace
+
+bool spending_figures(uint32_t n, int m, SpendingFigures* out) {
+    if (results_nstrategies == 0 || !strategy_results || n == 0 || m < 0 || m >= 3 + results_nstrategies) return false;
+    std::vector<uint32_t> years(n);
+    std::vector<float> cuts(n);
+    for (uint32_t t = 0; t < n; ++t) {
+        years[t] = strategy_results[t].years_below[m];
+        cuts[t] = strategy_results[t].largest_cut[m];
+    }
+    std::sort(years.begin(), years.end());
+    std::sort(cuts.begin(), cuts.end());
+    const uint32_t mid = n / 2, p90 = percentile_place(n, 9);
+    *out = {years[mid], years[p90], cuts[mid], cuts[p90]};
+    return true;
+}
 
 void strategy_medians(uint32_t n, float median[NSTRATEGIES]) {
     for (int i = 0; i < results_nstrategies; ++i) {
@@ -173,6 +189,19 @@ void report_summaries(ModeSummary* summaries, SimResult* results, FILE* stream) 
         std::fprintf(stream, "Avg  estate and end %13s\n", text);
         amount_text(text, median[i]);
         std::fprintf(stream, "Mean estate and end %13s\n", text);
+    }
+
+    // How the spending went in every mode: the median trial and the one at 90 %.
+    if (results_nstrategies > 0 && n > 0) {
+        std::fputs("\nSpending            years below full   largest real cut\n", stream);
+        std::fputs("                      median    90%     median      90%\n", stream);
+        for (int m = 0; m < 3 + results_nstrategies; ++m) {
+            SpendingFigures f;
+            if (!spending_figures(n, m, &f)) break;
+            std::fprintf(stream, "Mode%d %-12s %8u %6u %9.2f%% %8.2f%%\n", m,
+                         m < 3 ? MODE_NAME[m] : strategy_name(results_strategies[m - 3]), f.years_median, f.years_90,
+                         double(f.cut_median) * 100, double(f.cut_90) * 100);
+        }
     }
 }
 

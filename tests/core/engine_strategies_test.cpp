@@ -175,6 +175,31 @@ TEST(StrategyRules, GuardrailsFreezeCutRaise) {
     EXPECT_EQ(off.spend, (std::vector<float>{200, 200}));
 }
 
+// Years below full and the largest cut in real terms, the plan's growth
+// taken out: 200 of 200; 180 of 200 (a 10 % cut); 198 of 220 (g = 1.1: no
+// real cut); 99 of 220 (half).
+TEST(StrategySpending, YearsBelowAndLargestCut) {
+    SpendingTrack t;
+    track_spending(&t, 200, 200);
+    EXPECT_EQ(t.years_below, 0u);
+    EXPECT_EQ(t.largest_cut, 0.0);
+    track_spending(&t, 180, 200);
+    EXPECT_EQ(t.years_below, 1u);
+    EXPECT_EQ(t.largest_cut, 1 - 180.0 / 200.0);
+    track_spending(&t, 198, 220);
+    EXPECT_EQ(t.years_below, 2u);
+    EXPECT_EQ(t.largest_cut, 1 - 180.0 / 200.0);
+    track_spending(&t, 99, 220);
+    EXPECT_EQ(t.years_below, 3u);
+    EXPECT_EQ(t.largest_cut, 0.5);
+    // After a year of nothing spent no cut can be measured.
+    SpendingTrack z;
+    track_spending(&z, 0, 200);
+    track_spending(&z, 0, 200);
+    EXPECT_EQ(z.largest_cut, 0.0);
+    EXPECT_EQ(z.years_below, 2u);
+}
+
 class StrategyRuns : public TempDirTest {
 protected:
     void TearDown() override {
@@ -332,6 +357,19 @@ TEST_F(StrategyRuns, ReportBlocks) {
     ASSERT_NE(mode3, std::string::npos);
     EXPECT_LT(mode2, mode3);
     EXPECT_NE(text.find("\nMode4: 4 of 4 successes for 100% success rate. (vpw)\n", mode3), std::string::npos);
+    // The spending figures of every mode close the report: mode 0 spends the
+    // full 10,000 both years; mode 1 with no return its least 5,000; percent
+    // 8,000 then 7,360 (an 8 % cut); vpw its least both years.
+    const std::string spending =
+        "\nSpending            years below full   largest real cut\n"
+        "                      median    90%     median      90%\n"
+        "Mode0 normal              0      0      0.00%     0.00%\n"
+        "Mode1 integrated          2      2      0.00%     0.00%\n"
+        "Mode2 cache               0      0      0.00%     0.00%\n"
+        "Mode3 percent             2      2      8.00%     8.00%\n"
+        "Mode4 vpw                 2      2      0.00%     0.00%\n";
+    ASSERT_GE(text.size(), spending.size());
+    EXPECT_EQ(text.substr(text.size() - spending.size()), spending);
 }
 
 }  // namespace

@@ -115,15 +115,6 @@ unsigned char ctof_signed_e(float* out, const char* text) { return signed_e(out,
 
 namespace {
 
-// Why the signed number `text` of a flow is in error, after its parser read `value`.
-std::string signed_reason(const char* text, float value) {
-    std::string t = text;
-    trimwhite(t.data());
-    t.resize(std::strlen(t.c_str()));
-    if (value != 0) return "'" + t + "' is not a number: only its start reads, as " + short_number(double(value));
-    return "'" + t + "' is not a number";
-}
-
 // Notes why field j of flow i is in error (the parsers' verdict on the
 // file's text, else the checks across the flow's fields).
 void note_flow_reason(const CashFlow& f, int i, int j) {
@@ -134,7 +125,7 @@ void note_flow_reason(const CashFlow& f, int i, int j) {
     float v = 0;
     int32_t n = 0;
     if (text && (j == FLOW_AMOUNT || j == FLOW_GROWTH) && atof_signed_e(&v, text))
-        why = signed_reason(text, v);
+        why = signed_number_reason(text, v);
     else if (text && (j == FLOW_FROM_AGE || j == FLOW_TO_AGE) && atoi_e(&n, text))
         why = number_reason(text, double(uint32_t(n)));
     else if (j == FLOW_AMOUNT && amount_problem(std::fabs(f.amount)))
@@ -148,6 +139,14 @@ void note_flow_reason(const CashFlow& f, int i, int j) {
 }
 
 }  // namespace
+
+std::string signed_number_reason(const char* text, float value) {
+    std::string t = text;
+    trimwhite(t.data());
+    t.resize(std::strlen(t.c_str()));
+    if (value != 0) return "'" + t + "' is not a number: only its start reads, as " + short_number(double(value));
+    return "'" + t + "' is not a number";
+}
 
 void read_flows(SimParams& p) {
     for (int i = 0; i < NFLOWS; ++i) {

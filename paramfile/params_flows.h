@@ -47,6 +47,10 @@ const char* flow_growth_problem(const CashFlow& f);
 // those: 0 valid, 1 otherwise (the output then holds what was read before
 // the bad character, negated after a sign).
 unsigned char atof_signed_e(float* out, const char* text);
+// Why a signed parser turned `text` down after reading `value` from its
+// start: "'-12x' is not a number: only its start reads, as -12", or
+// "'-' is not a number".
+std::string signed_number_reason(const char* text, float value);
 unsigned char ctof_signed_e(float* out, const char* text);
 
 // Reads the keys of every flow of the plan last parsed into `p` with their

@@ -59,7 +59,7 @@ void read_row(const QString text[FLOW_KEYS], CashFlow* f, bool bad[FLOW_KEYS], Q
     const QByteArray amount = text[FLOW_AMOUNT].toLocal8Bit(), growth = text[FLOW_GROWTH].toLocal8Bit();
     if (ctof_signed_e(&f->amount, amount.constData())) {
         bad[FLOW_AMOUNT] = true;
-        why[FLOW_AMOUNT] = not_a_number_reason(text[FLOW_AMOUNT], double(f->amount));
+        why[FLOW_AMOUNT] = QString::fromStdString(signed_number_reason(amount.constData(), f->amount));
     }
     for (int j : {FLOW_FROM_AGE, FLOW_TO_AGE}) {
         const QByteArray age = text[j].toLocal8Bit();
@@ -73,7 +73,7 @@ void read_row(const QString text[FLOW_KEYS], CashFlow* f, bool bad[FLOW_KEYS], Q
     }
     if (atof_signed_e(&f->growth, growth.constData())) {
         bad[FLOW_GROWTH] = true;
-        why[FLOW_GROWTH] = not_a_number_reason(text[FLOW_GROWTH], double(f->growth));
+        why[FLOW_GROWTH] = QString::fromStdString(signed_number_reason(growth.constData(), f->growth));
     }
     if (!bad[FLOW_TO_AGE] && *flow_ages_problem(*f)) {
         bad[FLOW_TO_AGE] = true;
@@ -81,8 +81,8 @@ void read_row(const QString text[FLOW_KEYS], CashFlow* f, bool bad[FLOW_KEYS], Q
     }
     if (!bad[FLOW_GROWTH] && *flow_growth_problem(*f)) {
         bad[FLOW_GROWTH] = true;
-        why[FLOW_GROWTH] = QString("the growth (%1%) must be above -100%")
-                               .arg(QString::fromStdString(short_number(double(f->growth))));
+        why[FLOW_GROWTH] =
+            QString("the growth (%1%) must be above -100%").arg(QString::number(double(f->growth), 'g', 10));
     }
 }
 
@@ -147,8 +147,13 @@ FlowsForm::FlowsForm(QWidget* owner) : QDialog(owner) {
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    for (int i = 0; i < NFLOWS; ++i)
-        if (flow_used(params.flow[i])) addRow(i, params.flow[i], Perror);
+    // The plan's flows, and a flow whose amount reads as 0 but holds a value
+    // in error (it is saved as typed, so it is shown as typed).
+    for (int i = 0; i < NFLOWS; ++i) {
+        bool flagged = false;
+        for (int j = 0; j < FLOW_KEYS; ++j) flagged = flagged || Perror[flow_flag(i, j)];
+        if (flow_used(params.flow[i]) || flagged) addRow(i, params.flow[i], Perror);
+    }
 
     connect(table_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (!filling_) checkRow(item->row());

@@ -13,11 +13,13 @@
 #include "dlg_fields.h"
 #include "dlg_support.h"
 #include "engine_test_support.h"
+#include "field_labels.h"
 #include "gooey.h"
 #include "mainwindow.h"
 #include "paint.h"
 #include "params.h"
 #include "params_flows.h"
+#include "returns_plan.h"
 
 namespace {
 
@@ -151,19 +153,19 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("reason");
         QTest::newRow("amount not a number") << int(FLOW_AMOUNT) << "-12x"
-                                             << "'-12x' is not a number; -12 was read";
+                                             << "'-12x' is not a number: only its start reads, as -12";
         QTest::newRow("a sign alone") << int(FLOW_AMOUNT) << "-"
-                                      << "'-' is not a number; 0 was read";
+                                      << "'-' is not a number";
         QTest::newRow("age not a number") << int(FLOW_FROM_AGE) << "6o"
-                                          << "'6o' is not a number; 6 was read";
+                                          << "'6o' is not a number: only its start reads, as 6";
         QTest::newRow("signed age") << int(FLOW_TO_AGE) << "-80"
-                                    << "'-80' is not a number; 0 was read";
+                                    << "'-80' is negative, which this value cannot be";
         QTest::newRow("last age below the first") << int(FLOW_TO_AGE) << "64"
                                                   << "the last age (64) is below the first age (65)";
         QTest::newRow("growth of -100") << int(FLOW_GROWTH) << "-100"
                                         << "the growth (-100%) must be above -100%";
         QTest::newRow("growth not a number") << int(FLOW_GROWTH) << "2.5%"
-                                             << "'2.5%' is not a number; 2.5 was read";
+                                             << "'2.5%' is not a number: only its start reads, as 2.5";
     }
     // A cell in error turns red with its reason as it is typed; OK keeps the
     // values as read, flags them as a plan's reading would, and the window
@@ -184,9 +186,14 @@ private slots:
         for (int j = 0; j < 5; ++j) QCOMPARE(int(Perror[flow_flag(3, j)]), j == column ? 1 : 0);
         QCOMPARE(int(Perror[0]), 1);
         QCOMPARE(flag_reason(Perror, flow_flag(3, column)), reason);
+        // Messages name it by the form's row and column.
+        const char* const columns[] = {"Name", "Amount", "From age", "To age", "Growth"};
+        QCOMPARE(labels_in_error(), QStringList{QString("Cash flow 4, %1").arg(columns[column])});
         // Opened again, the cell is still red with its reason.
         const bool again = drive([] { DlgFlows(nullptr); },
                                  [&](QDialog* dlg) {
+                                     QCOMPARE(table_of(dlg)->rowCount(), 1);
+                                     QCOMPARE(cell(dlg, 0, column), text);  // as typed
                                      QVERIFY(red(dlg, 0, column));
                                      QCOMPARE(table_of(dlg)->item(0, column)->toolTip(), reason);
                                      press(dlg, "cancel");

@@ -227,11 +227,13 @@ int run_into(bool fast_allowed, RunBlock* block, ModeSummary summary[3], bool* f
 
     // The strategy modes' trials play into a block of their own; a plan with
     // strategies plays year by year (the fast way knows only modes 0..2).
-    drop_pending();
+    // A run that fails or is cancelled leaves the strategy figures of the
+    // last run that completed (a batch keeps that cell's run).
     const int nstrat = plan_strategy_count(params);
+    StrategyResult* fresh = nullptr;
     if (nstrat > 0) {
-        pending_strategies = static_cast<StrategyResult*>(std::malloc(size_t(n) * sizeof(StrategyResult)));
-        if (!pending_strategies) {
+        fresh = static_cast<StrategyResult*>(std::malloc(size_t(n) * sizeof(StrategyResult)));
+        if (!fresh) {
             crt_error("Simulation error: not enough memory for the results of every trial");
             if (logging) {
                 std::fprintf(flog, "Malloc Error!\n");
@@ -240,11 +242,9 @@ int run_into(bool fast_allowed, RunBlock* block, ModeSummary summary[3], bool* f
             }
             return 1;
         }
-        pending_nstrategies = nstrat;
-        for (int i = 0; i < NSTRATEGIES; ++i) pending_codes[i] = params.strategies[i];
         fast_allowed = false;
     }
-    strategy_sink = pending_strategies;
+    strategy_sink = fresh;
 
     SimResult* out_results = block->data;
     const uint32_t first_state = crt_rand_state();
@@ -315,7 +315,7 @@ int run_into(bool fast_allowed, RunBlock* block, ModeSummary summary[3], bool* f
     // A request that came after the last chunk still keeps the outcome out.
     if (!cancelled && sims_stop_requested()) cancelled = true;
     if (cancelled) {
-        drop_pending();
+        std::free(fresh);
         crt_rand_set_state(first_state);
         if (logging) {
             std::fprintf(flog, "%s", RUN_CANCELLED_LINE);
@@ -326,6 +326,10 @@ int run_into(bool fast_allowed, RunBlock* block, ModeSummary summary[3], bool* f
     }
     finish_summaries(out, &tot, n);
     for (int m = 0; m < 3; ++m) summary[m] = out[m];
+    drop_pending();
+    pending_strategies = fresh;
+    pending_nstrategies = nstrat;
+    for (int i = 0; i < NSTRATEGIES; ++i) pending_codes[i] = params.strategies[i];
     strategy_summaries_of(pending_strategies, n, pending_nstrategies, pending_strategy_summaries);
     if (fast) *fast = how == FAST_DONE;
     if (logging) {

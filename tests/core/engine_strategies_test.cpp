@@ -298,6 +298,32 @@ TEST_F(StrategyRuns, BesideTheModesUnchanged) {
     EXPECT_EQ(strategy_results, nullptr);
 }
 
+// A batch keeps its last cell's run: the strategy figures beside it are that
+// cell's (each trial's rate the same as its modes'), and a failed run after
+// it leaves them as they were.
+TEST_F(StrategyRuns, BatchKeepsTheLastCellsFigures) {
+    band_plan();
+    params.num_sims = 200;
+    params.strategies[0] = STRATEGY_DYNAMIC;
+    params.strategies[1] = STRATEGY_GUARDRAILS;
+    BatchDat.Batch_Stash0 = 700000;
+    BatchDat.Batch_Stash1 = 800000;
+    BatchDat.Batch_Stash2 = 900000;
+    BatchDat.Batch_Stash3 = 1000000;
+    BatchDat.Batch_Stash4 = 1100000;
+    ASSERT_EQ(run_batch(), 0);
+    ASSERT_EQ(results_nstrategies, 2);
+    ASSERT_NE(strategy_results, nullptr);
+    for (uint32_t t = 0; t < num_results; ++t) ASSERT_EQ(strategy_results[t].avg_ror, results[t].avg_ror) << t;
+    const std::vector<StrategyResult> kept(strategy_results, strategy_results + num_results);
+    const uint32_t after = crt_rand_state();
+    params.end_age = 0;  // no year to simulate: refused
+    EXPECT_EQ(run_sims(), 1);
+    EXPECT_EQ(std::memcmp(kept.data(), strategy_results, kept.size() * sizeof(StrategyResult)), 0);
+    EXPECT_EQ(after, crt_rand_state());
+    EXPECT_EQ(results_nstrategies, 2);
+}
+
 // A run of fixed returns worked out by hand: percent at 8 % of 100,000 with
 // no return spends 8,000 then 7,360 (full 10,000, least 5,000).
 TEST_F(StrategyRuns, PercentRunByHand) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "params_flows.h"
+#include "params_strategies.h"
 #include "reports.h"
 #include "returns_plan.h"
 
@@ -27,6 +28,27 @@ Json run_json(const std::vector<YearFigures>* years) {
                          {"average", s.avg},
                          {"median", s.median},
                          {"percentiles", table}});
+    }
+    // The strategy modes follow modes 0..2, each with its name.
+    float median[NSTRATEGIES];
+    strategy_medians(n, median);
+    for (int i = 0; i < results_nstrategies; ++i) {
+        const ModeSummary& s = strategy_summaries[i];
+        modes.push_back({{"mode", 3 + i},
+                         {"strategy", strategy_name(results_strategies[i])},
+                         {"successes", s.successes},
+                         {"success_percent", success_percent(s.successes, n)},
+                         {"min", s.min},
+                         {"max", s.max},
+                         {"average", s.avg},
+                         {"median", median[i]}});
+    }
+    // Beside strategy modes, every mode's spending figures.
+    for (int m = 0; m < int(modes.size()); ++m) {
+        SpendingFigures f;
+        if (!spending_figures(n, m, &f)) break;
+        modes[m]["spending"] = {{"years_below_full", {{"median", f.years_median}, {"p90", f.years_90}}},
+                                {"largest_real_cut", {{"median", f.cut_median}, {"p90", f.cut_90}}}};
     }
     Json run = {{"trials", n}, {"modes", modes}};
     if (years != nullptr) run["years"] = years_json(*years);

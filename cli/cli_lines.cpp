@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "params.h"
+#include "params_strategies.h"
 
 std::string mode_line(int mode, uint32_t successes, uint32_t num_sims) {
     char line[128];
@@ -13,6 +14,16 @@ std::string mode_line(int mode, uint32_t successes, uint32_t num_sims) {
     std::snprintf(line, sizeof line, "Mode %d: %5u of %5u successes for %3u%% success rate.\n", mode, successes,
                   num_sims, unsigned(success_percent(successes, num_sims)));
     return line;
+}
+
+std::string strategy_mode_lines() {
+    std::string lines;
+    for (int i = 0; i < results_nstrategies; ++i) {
+        std::string line = mode_line(3 + i, strategy_summaries[i].successes, results_trials());
+        line.pop_back();
+        lines += line + " (" + strategy_name(results_strategies[i]) + ")\n";
+    }
+    return lines;
 }
 
 std::string cell_line(int index, const BatchCell& cell) {

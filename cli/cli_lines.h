@@ -14,6 +14,11 @@
 // cannot overflow for any count.
 std::string mode_line(int mode, uint32_t successes, uint32_t num_sims);
 
+// The lines of the strategy modes of the run kept, each a mode line whose
+// name follows in brackets: "Mode 3:   812 of  1000 successes for  81% success
+// rate. (guardrails)"; "" when the run had none.
+std::string strategy_mode_lines();
+
 // "<number> <label><rate 0><rate 1><rate 2>\n", each rate as "%4d"; cells are
 // numbered from 1 (batch_results[0] is cell 1).
 std::string cell_line(int index, const BatchCell& cell);

@@ -305,9 +305,11 @@ int command_run(const CliOptions& o) {
         if (bar.shown) end_bar(&bar), start_bar(&bar, "Running");  // the lines go where the bar was
         if (o.json)
             runs.push_back(run_json(o.years_file ? &years : nullptr));
-        else
+        else {
             for (int m = 0; m < 3; ++m)
                 std::fputs(mode_line(m, summaries[m].successes, results_trials()).c_str(), stdout);
+            std::fputs(strategy_mode_lines().c_str(), stdout);
+        }
         std::fflush(stdout);
     }
     end_bar(&bar);

@@ -16,6 +16,7 @@
 #include "flows.h"
 #include "memcheck.h"
 #include "modes.h"
+#include "params_strategies.h"
 #include "progress.h"
 #include "rates.h"
 #include "sim_internal.h"
@@ -26,11 +27,47 @@ uint32_t num_results = 0;
 char results_label[160] = "";
 ModeSummary summaries[3];
 FILE* flog = nullptr;
+int results_nstrategies = 0;
+uint8_t results_strategies[NSTRATEGIES] = {};
+StrategyResult* strategy_results = nullptr;
+ModeSummary strategy_summaries[NSTRATEGIES];
+StrategyResult* strategy_sink = nullptr;
 
 namespace {
 
 uint64_t memory_limit = 0;   // tests only: 0 means no limit
 bool last_run_fast = false;  // whether the last completed run took the fast path
+
+// The strategy modes' trials and summaries of the run last played by
+// run_into, until keep_run keeps them or the next run_into drops them.
+StrategyResult* pending_strategies = nullptr;
+ModeSummary pending_strategy_summaries[NSTRATEGIES];
+int pending_nstrategies = 0;
+uint8_t pending_codes[NSTRATEGIES] = {};
+
+void drop_pending() {
+    std::free(pending_strategies);
+    pending_strategies = nullptr;
+    pending_nstrategies = 0;
+}
+
+// The strategy modes' summaries from their trials, in trial order, as
+// add_trial takes modes 0..2.
+void strategy_summaries_of(const StrategyResult* trials, uint32_t n, int count, ModeSummary out[NSTRATEGIES]) {
+    for (int i = 0; i < NSTRATEGIES; ++i) {
+        out[i] = ModeSummary{};
+        if (i >= count) continue;
+        double sum = 0;
+        for (uint32_t t = 0; t < n; ++t) {
+            const float e = trials[t].estate[i];
+            sum += double(e);
+            if (e > 0) ++out[i].successes;
+            if (t == 0 || out[i].min > e) out[i].min = e;
+            if (t == 0 || e > out[i].max) out[i].max = e;
+        }
+        out[i].avg = n ? float(sum / double(n)) : 0.0f;
+    }
+}
 
 // Trial-years between two looks at the stop flag on the year-by-year way;
 // fewer when every year writes a line to the run log.
@@ -188,6 +225,27 @@ int run_into(bool fast_allowed, RunBlock* block, ModeSummary summary[3], bool* f
         return 1;
     }
 
+    // The strategy modes' trials play into a block of their own; a plan with
+    // strategies plays year by year (the fast way knows only modes 0..2).
+    // A run that fails or is cancelled leaves the strategy figures of the
+    // last run that completed (a batch keeps that cell's run).
+    const int nstrat = plan_strategy_count(params);
+    StrategyResult* fresh = nullptr;
+    if (nstrat > 0) {
+        fresh = static_cast<StrategyResult*>(std::malloc(size_t(n) * sizeof(StrategyResult)));
+        if (!fresh) {
+            crt_error("Simulation error: not enough memory for the results of every trial");
+            if (logging) {
+                std::fprintf(flog, "Malloc Error!\n");
+                std::fclose(flog);
+                flog = nullptr;
+            }
+            return 1;
+        }
+        fast_allowed = false;
+    }
+    strategy_sink = fresh;
+
     SimResult* out_results = block->data;
     const uint32_t first_state = crt_rand_state();
     ModeSummary out[3] = {};
@@ -253,9 +311,11 @@ int run_into(bool fast_allowed, RunBlock* block, ModeSummary summary[3], bool* f
             progress_report(double(t) / double(n));
         }
     }
+    strategy_sink = nullptr;
     // A request that came after the last chunk still keeps the outcome out.
     if (!cancelled && sims_stop_requested()) cancelled = true;
     if (cancelled) {
+        std::free(fresh);
         crt_rand_set_state(first_state);
         if (logging) {
             std::fprintf(flog, "%s", RUN_CANCELLED_LINE);
@@ -266,6 +326,11 @@ int run_into(bool fast_allowed, RunBlock* block, ModeSummary summary[3], bool* f
     }
     finish_summaries(out, &tot, n);
     for (int m = 0; m < 3; ++m) summary[m] = out[m];
+    drop_pending();
+    pending_strategies = fresh;
+    pending_nstrategies = nstrat;
+    for (int i = 0; i < NSTRATEGIES; ++i) pending_codes[i] = params.strategies[i];
+    strategy_summaries_of(pending_strategies, n, pending_nstrategies, pending_strategy_summaries);
     if (fast) *fast = how == FAST_DONE;
     if (logging) {
         std::fclose(flog);
@@ -280,6 +345,15 @@ void keep_run(RunBlock* block, const ModeSummary summary[3], uint32_t n, bool fa
     num_results = n;
     results_label[0] = '\0';
     for (int m = 0; m < 3; ++m) summaries[m] = summary[m];
+    std::free(strategy_results);
+    strategy_results = pending_strategies;
+    results_nstrategies = pending_nstrategies;
+    for (int i = 0; i < NSTRATEGIES; ++i) {
+        results_strategies[i] = i < pending_nstrategies ? pending_codes[i] : uint8_t(STRATEGY_NONE);
+        strategy_summaries[i] = pending_strategy_summaries[i];
+    }
+    pending_strategies = nullptr;
+    pending_nstrategies = 0;
     block->data = nullptr;
     block->capacity = 0;
     last_run_fast = fast;
@@ -336,6 +410,10 @@ unsigned char success_percent(uint32_t successes, uint32_t trials) {
 }
 
 void sims_done() {
+    std::free(strategy_results);
+    strategy_results = nullptr;
+    results_nstrategies = 0;
+    drop_pending();
     std::free(results);
     results = nullptr;
     num_results = 0;

@@ -27,6 +27,21 @@ struct SimResult {
     float avg_ror;    // the trial's average yearly rate of return, percent
 };
 
+// One trial's end estates of the strategy modes 3, 4, ... (strategies.h), with
+// the trial's average rate of return again, so that the reports may sort
+// these on their own, and how the spending of every mode went.
+constexpr int NMODES_MAX = 3 + NSTRATEGIES;
+struct StrategyResult {
+    float estate[NSTRATEGIES];  // mode 3 + i in estate[i]; only the run's strategies are set
+    float avg_ror;
+    // Modes 0..2, then the run's strategies: the years whose spending was
+    // below the year's full amounts, and the largest one-year cut of spending
+    // in real terms, 1 - S / (g * last year's S) with g the plan's own growth
+    // of the full amounts (0 when spending never fell in real terms).
+    uint32_t years_below[NMODES_MAX];
+    float largest_cut[NMODES_MAX];
+};
+
 // One mode's summary of a run.
 struct ModeSummary {
     uint32_t successes;  // trials whose end estate is above 0
@@ -48,6 +63,12 @@ constexpr int NBATCH = 20;
 extern SimResult* results;    // one element per trial, in trial order after a run
 extern uint32_t num_results;  // elements in `results` (num_sims of the last good run)
 extern ModeSummary summaries[3];
+// The strategy modes of the run `results` holds: how many and which
+// (params.h's Strategy codes), their trials (nullptr when none) and summaries.
+extern int results_nstrategies;
+extern uint8_t results_strategies[NSTRATEGIES];
+extern StrategyResult* strategy_results;
+extern ModeSummary strategy_summaries[NSTRATEGIES];
 extern FILE* flog;  // the run log while a run with logs or debug is on
 extern BatchCell batch_results[NBATCH];
 // The label of the batch cell whose run `results` and `summaries` hold (the

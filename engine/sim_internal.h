@@ -109,6 +109,11 @@ void progress_restore(ProgressSpan outer);
 void progress_report(double fraction);
 void progress_report_whole(double fraction);
 
+// Where the trials of a run with strategy modes put their end estates
+// (trial t's into strategy_sink[t]); nullptr when the run has none. A plan
+// with strategies always plays year by year.
+extern StrategyResult* strategy_sink;
+
 // Trial t of the run (history's period t; the other models draw as they go).
 void run_sim_at(float estates[3], float* avg_ror, uint32_t t);
 

@@ -6,8 +6,10 @@
 #include "crt.h"
 #include "flows.h"
 #include "modes.h"
+#include "params_strategies.h"
 #include "rates.h"
 #include "sim_internal.h"
+#include "strategies.h"
 #include "yearly_sink.h"
 
 // The phase switch at the start of a year: only an exact match of the age
@@ -121,6 +123,13 @@ void play_trial(float estates[3], float* avg_ror, Sink& sink, uint32_t t) {
 
     if (Sink::log && params.logs && flog) write_log_header();
 
+    // The strategy modes, each with the whole stash invested.
+    const int nstrat = strategy_sink ? plan_strategy_count(params) : 0;
+    StrategyState strat[NSTRATEGIES];
+    for (int i = 0; i < nstrat; ++i) strategy_start(&strat[i], params.start_amount);
+    // How each mode's spending goes, kept only beside strategy modes.
+    SpendingTrack track[NMODES_MAX];
+
     s.age = params.start_age;
     uint32_t phase = 0;
     RateCursor cursor;
@@ -132,6 +141,15 @@ void play_trial(float estates[3], float* avg_ror, Sink& sink, uint32_t t) {
             Mode0(&mode[0], &s);
             Mode1(&mode[1], &s);
             Mode2(&mode[2], &s);
+            if (nstrat > 0) {
+                const StrategyTotals totals = strategy_totals(&s);
+                for (int i = 0; i < nstrat; ++i) StrategyYear(params.strategies[i], &strat[i], &s, totals, params);
+                for (int m = 0; m < 3 + nstrat; ++m) {
+                    const float spent = m < 3 ? float(double(mode[m].spend[0]) + mode[m].spend[1] + mode[m].spend[2])
+                                              : strat[m - 3].spend;
+                    track_spending(&track[m], spent, totals.full);
+                }
+            }
             if constexpr (Sink::active) sink.template year<1>(y, t, &mode[0].final, &mode[1].final, &mode[2].final);
             if (Sink::log && params.logs && flog) write_log_year(&s, mode);
             yearly_post(&s);
@@ -147,6 +165,15 @@ void play_trial(float estates[3], float* avg_ror, Sink& sink, uint32_t t) {
         *avg_ror = 0;
     }
     for (int m = 0; m < 3; ++m) estates[m] = mode[m].final;
+    if (nstrat > 0) {
+        StrategyResult& r = strategy_sink[t];
+        for (int i = 0; i < NSTRATEGIES; ++i) r.estate[i] = i < nstrat ? strat[i].final : 0.0f;
+        r.avg_ror = *avg_ror;
+        for (int m = 0; m < NMODES_MAX; ++m) {
+            r.years_below[m] = m < 3 + nstrat ? track[m].years_below : 0;
+            r.largest_cut[m] = m < 3 + nstrat ? float(track[m].largest_cut) : 0.0f;
+        }
+    }
 }
 
 template void play_trial<RoundSink>(float[3], float*, RoundSink&, uint32_t);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "params_flows.h"
+#include "params_strategies.h"
 
 SimParams params;
 unsigned char Perror[NPERROR];
@@ -55,6 +56,7 @@ int init_params() {
     params.returns_block = 1;
     params.returns_real = false;
     for (CashFlow& f : params.flow) f = CashFlow{};
+    init_strategies(params);
 
     BatchDat.Batch_Stash0 = 0;
     BatchDat.Batch_Stash1 = 0;
@@ -92,6 +94,13 @@ bool same_flows(const SimParams& a, const SimParams& b) {
 }  // namespace
 
 bool same_plan(const SimParams& a, const BatchParams& ab, const SimParams& b, const BatchParams& bb) {
+    for (int i = 0; i < NSTRATEGIES; ++i)
+        if (a.strategies[i] != b.strategies[i]) return false;
+    if (!same(a.percent_rate, b.percent_rate) || !same(a.vpw_rate, b.vpw_rate) ||
+        !same(a.dynamic_rate, b.dynamic_rate) || !same(a.dynamic_ceiling, b.dynamic_ceiling) ||
+        !same(a.dynamic_floor, b.dynamic_floor) || !same(a.guardrails_guard, b.guardrails_guard) ||
+        !same(a.guardrails_adjust, b.guardrails_adjust))
+        return false;
     return same_flows(a, b) && same(a.start_amount, b.start_amount) && a.start_year == b.start_year &&
            a.start_age == b.start_age && a.end_age == b.end_age && same(a.mkt_return_avg1, b.mkt_return_avg1) &&
            same(a.mkt_return_range1, b.mkt_return_range1) && a.age_ror_phase2 == b.age_ror_phase2 &&
@@ -179,7 +188,9 @@ const char* const BATCH_KEYS[NBERROR] = {
 }  // namespace
 
 const char* param_key_of_flag(int k) {
-    if (k >= FLOW_FLAG0 && k < NPERROR) return flow_key((k - FLOW_FLAG0) / FLOW_KEYS, (k - FLOW_FLAG0) % FLOW_KEYS);
+    if (k >= STRATEGY_FLAG0 && k < NPERROR) return strategy_key(k - STRATEGY_FLAG0);
+    if (k >= FLOW_FLAG0 && k < STRATEGY_FLAG0)
+        return flow_key((k - FLOW_FLAG0) / FLOW_KEYS, (k - FLOW_FLAG0) % FLOW_KEYS);
     return k >= 1 && k < FLOW_FLAG0 ? PARAM_KEYS[k] : nullptr;
 }
 const char* batch_key_of_flag(int k) { return k >= 1 && k < NBERROR ? BATCH_KEYS[k] : nullptr; }

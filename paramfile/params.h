@@ -22,6 +22,17 @@ struct CashFlow {
     float growth;       // percent a year; may be negative, but above -100
 };
 
+// The spending strategies a plan may run beside modes 0..2, as modes 3, 4, ...
+// in the order the plan lists them (the engine's rules: strategies.h).
+constexpr int NSTRATEGIES = 4;
+enum Strategy : uint8_t {
+    STRATEGY_NONE = 0,  // ends the list
+    STRATEGY_GUARDRAILS = 1,
+    STRATEGY_VPW = 2,
+    STRATEGY_DYNAMIC = 3,
+    STRATEGY_PERCENT = 4,
+};
+
 struct SimParams {
     float start_amount;             //  1 estate at the start of the first year
     uint32_t start_year;            //  2 calendar year of the first year
@@ -69,6 +80,16 @@ struct SimParams {
     // 43.. the cash flows: flow N's five keys flowN_name, flowN_amount,
     // flowN_from_age, flowN_to_age, flowN_growth (flags from FLOW_FLAG0).
     CashFlow flow[NFLOWS];
+    // The strategies' keys (flags from STRATEGY_FLAG0): the list, then the
+    // seven rates in percent (defaults in brackets).
+    uint8_t strategies[NSTRATEGIES];  // Strategy codes in plan order, STRATEGY_NONE after the last
+    float percent_rate;               // share of the estate spent a year (4)
+    float vpw_rate;                   // the real return the variable percentage assumes (3.5)
+    float dynamic_rate;               // dynamic spending's share of the estate (4)
+    float dynamic_ceiling;            // most it rises above last year's, grown (5)
+    float dynamic_floor;              // most it falls below last year's, grown (2.5)
+    float guardrails_guard;           // how far the rate may stray from the first (20)
+    float guardrails_adjust;          // the cut or raise when it strays further (10)
 };
 
 struct BatchParams {
@@ -89,7 +110,10 @@ struct BatchParams {
 // to_age, growth) of flow i + 1; flag 0 is the any-error flag.
 constexpr int FLOW_FLAG0 = 43;
 constexpr int FLOW_KEYS = 5;
-constexpr int NPERROR = FLOW_FLAG0 + FLOW_KEYS * NFLOWS;
+// Then the strategies' eight keys, STRATEGY_FLAG0 + j (params_strategies.h).
+constexpr int STRATEGY_FLAG0 = FLOW_FLAG0 + FLOW_KEYS * NFLOWS;
+constexpr int STRATEGY_KEYS = 8;
+constexpr int NPERROR = STRATEGY_FLAG0 + STRATEGY_KEYS;
 // Flag k belongs to the k-th field of BatchParams (1..10); flag 0 is the any-error flag.
 constexpr int NBERROR = 11;
 

@@ -7,6 +7,7 @@
 
 #include "params.h"
 #include "params_flows.h"
+#include "params_strategies.h"
 #include "returns_plan.h"
 #include "util.h"
 
@@ -90,6 +91,7 @@ void write_params(FILE* stream) {
     std::fputs("================================\n\n", stream);
     write_returns_info(stream);
     write_flows_info(stream);
+    write_strategies_info(stream);
 }
 
 void write_returns_info(FILE* stream) {

@@ -11,6 +11,7 @@
 #include "params.h"
 #include "params_flows.h"
 #include "params_lines.h"
+#include "params_strategies.h"
 #include "returns_plan.h"
 #include "util.h"
 
@@ -315,6 +316,7 @@ unsigned char read_values(const char* path) {
     }
 
     read_flows(p);
+    read_strategies(p);
 
     // The returns file the plan names is read now, so that a missing file or
     // column shows before anything runs.

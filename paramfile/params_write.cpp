@@ -7,6 +7,7 @@
 #include "crt.h"
 #include "params.h"
 #include "params_flows.h"
+#include "params_strategies.h"
 #include "returns_plan.h"
 #include "safe_write.h"
 
@@ -137,6 +138,8 @@ int save_params(const char* path) {
     // The cash flows follow, only those whose amount is not 0 (or that hold
     // a value in error as written).
     write_flows(f, SEPARATOR);
+    // The spending strategies' keys follow, only those not at their defaults.
+    write_strategies(f, SEPARATOR);
 
     // Then every line of the file as read that the program does not write
     // itself: the user's comments and the keys it does not use.

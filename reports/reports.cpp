@@ -2,13 +2,16 @@
 // summaries and histogram spread, and the histogram file for a spreadsheet.
 #include "reports.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "crt.h"
 #include "params.h"
+#include "params_strategies.h"
 #include "safe_write.h"
 #include "sorts.h"
 #include "util.h"
@@ -37,7 +40,36 @@ int bucket_of(float v, float lo, float hi) {
     return int(x);
 }
 
+// The strategy modes' trials ordered by strategy i's end estate.
+void sort_strategy(StrategyResult* r, uint32_t n, int i) {
+    std::sort(r, r + n, [i](const StrategyResult& a, const StrategyResult& b) { return a.estate[i] < b.estate[i]; });
+}
+
 }  // namespace
+
+bool spending_figures(uint32_t n, int m, SpendingFigures* out) {
+    if (results_nstrategies == 0 || !strategy_results || n == 0 || m < 0 || m >= 3 + results_nstrategies) return false;
+    std::vector<uint32_t> years(n);
+    std::vector<float> cuts(n);
+    for (uint32_t t = 0; t < n; ++t) {
+        years[t] = strategy_results[t].years_below[m];
+        cuts[t] = strategy_results[t].largest_cut[m];
+    }
+    std::sort(years.begin(), years.end());
+    std::sort(cuts.begin(), cuts.end());
+    const uint32_t mid = n / 2, p90 = percentile_place(n, 9);
+    *out = {years[mid], years[p90], cuts[mid], cuts[p90]};
+    return true;
+}
+
+void strategy_medians(uint32_t n, float median[NSTRATEGIES]) {
+    for (int i = 0; i < results_nstrategies; ++i) {
+        median[i] = 0;
+        if (n == 0 || !strategy_results) continue;
+        sort_strategy(strategy_results, n, i);
+        median[i] = strategy_results[n / 2].estate[i];
+    }
+}
 
 uint32_t percentile_place(uint32_t n, uint32_t p) { return uint32_t(uint64_t(n) * p / 10); }
 
@@ -102,6 +134,20 @@ void report_percentile(SimResult* results, FILE* stream) {
         }
         std::fputs("\n", stream);
     }
+
+    // The strategy modes follow, each under its name, when the run had any.
+    for (int i = 0; i < results_nstrategies && strategy_results; ++i) {
+        sort_strategy(strategy_results, n, i);
+        std::fprintf(stream, "\nPercentiles (%s):\n", strategy_name(results_strategies[i]));
+        std::fprintf(stream, "percentile       RoR       estate%d\n", 3 + i);
+        std::fputs("========== ========= =============\n", stream);
+        for (uint32_t p = 1; n > 0 && p <= 9; ++p) {
+            const StrategyResult& r = strategy_results[rows[p - 1]];
+            amount_text(text[0], r.estate[i]);
+            std::fprintf(stream, "       %2u%% %8.4f%% %13s\n", p * 10, r.avg_ror, text[0]);
+        }
+        std::fputs("\n", stream);
+    }
 }
 
 void report_summaries(ModeSummary* summaries, SimResult* results, FILE* stream) {
@@ -125,6 +171,37 @@ void report_summaries(ModeSummary* summaries, SimResult* results, FILE* stream) 
         // "Mean" is the report's long-standing label for the median.
         amount_text(text, s.median);
         std::fprintf(stream, "Mean estate and end %13s\n", text);
+    }
+
+    // The strategy modes' blocks, their names after the rate.
+    float median[NSTRATEGIES];
+    strategy_medians(n, median);
+    for (int i = 0; i < results_nstrategies && strategy_results; ++i) {
+        const ModeSummary& s = strategy_summaries[i];
+        const uint32_t rate = n > 0 ? uint32_t(uint64_t(s.successes) * 100 / n) : 0;
+        std::fprintf(stream, "\nMode%d: %u of %u successes for %u%% success rate. (%s)\n", 3 + i, s.successes, n, rate,
+                     strategy_name(results_strategies[i]));
+        amount_text(text, s.max);
+        std::fprintf(stream, "Max  estate and end %13s\n", text);
+        amount_text(text, s.min);
+        std::fprintf(stream, "Min  estate and end %13s\n", text);
+        amount_text(text, s.avg);
+        std::fprintf(stream, "Avg  estate and end %13s\n", text);
+        amount_text(text, median[i]);
+        std::fprintf(stream, "Mean estate and end %13s\n", text);
+    }
+
+    // How the spending went in every mode: the median trial and the one at 90 %.
+    if (results_nstrategies > 0 && n > 0) {
+        std::fputs("\nSpending            years below full   largest real cut\n", stream);
+        std::fputs("                      median    90%     median      90%\n", stream);
+        for (int m = 0; m < 3 + results_nstrategies; ++m) {
+            SpendingFigures f;
+            if (!spending_figures(n, m, &f)) break;
+            std::fprintf(stream, "Mode%d %-12s %8u %6u %9.2f%% %8.2f%%\n", m,
+                         m < 3 ? MODE_NAME[m] : strategy_name(results_strategies[m - 3]), f.years_median, f.years_90,
+                         double(f.cut_median) * 100, double(f.cut_90) * 100);
+        }
     }
 }
 

@@ -29,12 +29,30 @@ void percentile_rows(SimResult* results, uint32_t n, int mode, PercentileRow row
 // does before it writes them. Nothing when n is 0.
 void fill_medians(ModeSummary* summaries, SimResult* results, uint32_t n);
 
+// The median end estate of each strategy mode of the run kept (the element
+// at n / 2 of its ordering; reorders `strategy_results`); 0 when n is 0.
+void strategy_medians(uint32_t n, float median[NSTRATEGIES]);
+
+// Mode m's (0..2, then 3 + i for strategy i) spending figures over the n
+// trials of the run kept with strategy modes: the median (the element at
+// n / 2 in ascending order) and the 90 % figure (at n * 9 / 10) of the
+// years below full and of the largest real cut (a fraction). False when the
+// run had no strategy modes (the figures are kept only beside them).
+struct SpendingFigures {
+    uint32_t years_median, years_90;
+    float cut_median, cut_90;
+};
+bool spending_figures(uint32_t n, int m, SpendingFigures* out);
+
 // The trial listing (with detail_summary) and the three percentile tables of
-// the params.num_sims elements of `results`, which it sorts in place.
+// the params.num_sims elements of `results`, which it sorts in place; then a
+// table for each strategy mode of the run kept, under its name.
 void report_percentile(SimResult* results, FILE* stream);
 
 // Fills the medians that are not yet known (median_known false: sorts
-// `results` by each mode's estate) and writes the three mode blocks.
+// `results` by each mode's estate) and writes the three mode blocks, then a
+// block for each strategy mode of the run (its name after the rate), and
+// then, beside strategy modes, the spending figures of every mode.
 void report_summaries(ModeSummary* summaries, SimResult* results, FILE* stream);
 
 // The histogram's 100 buckets of a run: one range for all three modes, out to

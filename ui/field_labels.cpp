@@ -119,6 +119,12 @@ const auto& form_order = form_order_all.flag;
 // The Cash Flows form's column of each of a flow's flags.
 const char* const flow_labels[FLOW_KEYS] = {"Name", "Amount", "From age", "To age", "Growth"};
 
+// The spending strategies' keys, STRATEGY_FLAG0 + j.
+const char* const strategy_labels[STRATEGY_KEYS] = {
+    "Spending strategies", "Percent rate",  "VPW real return",  "Dynamic rate",
+    "Dynamic ceiling",     "Dynamic floor", "Guardrails guard", "Guardrails adjustment",
+};
+
 }  // namespace
 
 QString category_name(int cat) {
@@ -131,7 +137,8 @@ QString category_name(int cat) {
 }
 
 QString param_form_label(int k) {
-    if (k >= FLOW_FLAG0 && k < NPERROR)
+    if (k >= STRATEGY_FLAG0 && k < NPERROR) return QString::fromLatin1(strategy_labels[k - STRATEGY_FLAG0]);
+    if (k >= FLOW_FLAG0 && k < STRATEGY_FLAG0)
         return QString("Cash flow %1, %2")
             .arg((k - FLOW_FLAG0) / FLOW_KEYS + 1)
             .arg(flow_labels[(k - FLOW_FLAG0) % FLOW_KEYS]);

@@ -70,7 +70,7 @@ TEST_F(CliKeys, FlaggedKeysNameWhatTheReaderFlagged) {
     }
     for (int k = 1; k < NBERROR; ++k) cases.push_back({berror_key(k), k <= 6 ? "4x" : "maybe"});
     // 42 plan keys less their 5 names, 10 batch keys, and 4 of each cash flow (not its name).
-    ASSERT_EQ(cases.size(), 47u + 4u * NFLOWS);
+    ASSERT_EQ(cases.size(), 47u + 4u * NFLOWS + STRATEGY_KEYS);
     const fs::path file = dir_ / "flagged.ini";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

@@ -94,6 +94,7 @@ TEST_F(CliReadme, ExampleOutputsAsShown) {
          "",
          0,
          ""},
+        {"a plan with every strategy", {"run", "couple-strategies.ini"}, "run-couple-strategies.txt", "", 0, ""},
         {"a sweep over a flow's first age",
          {"sweep", "couple-two-incomes.ini", "--over", "flow1_from_age=62:70:1"},
          "sweep-flow-couple-two-incomes.txt",
@@ -105,7 +106,8 @@ TEST_F(CliReadme, ExampleOutputsAsShown) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(plans());
-        for (const char* name : {"couple-62.ini", "lean-60.ini", "widow-70.ini", "couple-two-incomes.ini"})
+        for (const char* name :
+             {"couple-62.ini", "lean-60.ini", "widow-70.ini", "couple-two-incomes.ini", "couple-strategies.ini"})
             put_cli_plan(name, read_file(fs::path(KV_EXAMPLES) / name));
         const std::string want = read_text(fs::path(KV_README_DATA) / c.expected);
         ASSERT_NE(want, "");

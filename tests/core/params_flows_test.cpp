@@ -31,7 +31,7 @@ protected:
 // The Perror flags set among the flows' (as "flowN_key").
 std::vector<std::string> flow_flags() {
     std::vector<std::string> keys;
-    for (int k = FLOW_FLAG0; k < NPERROR; ++k)
+    for (int k = FLOW_FLAG0; k < STRATEGY_FLAG0; ++k)
         if (Perror[k]) keys.push_back(param_key_of_flag(k));
     return keys;
 }
@@ -45,7 +45,7 @@ TEST(FlowKeys, NamesAndFlags) {
     EXPECT_STREQ(param_key_of_flag(42), "returns_real");
     EXPECT_STREQ(param_key_of_flag(flow_flag(0, FLOW_NAME)), "flow1_name");
     EXPECT_STREQ(param_key_of_flag(flow_flag(6, FLOW_TO_AGE)), "flow7_to_age");
-    EXPECT_STREQ(param_key_of_flag(NPERROR - 1), "flow10_growth");
+    EXPECT_STREQ(param_key_of_flag(STRATEGY_FLAG0 - 1), "flow10_growth");
     EXPECT_EQ(param_key_of_flag(NPERROR), nullptr);
 }
 

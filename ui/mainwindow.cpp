@@ -91,10 +91,8 @@ QList<QKeySequence> command_keys(const MenuItem& item) {
     return keys;
 }
 
-const char* const InputErrors = "Errors in input data.  Fields in error are highlighted in red.";
-const char* const LogWarning =
-    "WARNING: Enabling logs and/or debug information\nwith more than 10 simulations will generate a\nvery large log "
-    "file";
+const char* const InputErrors = MSG_INPUT_ERRORS;
+const char* const LogWarning = MSG_LOG_WARNING;
 
 // Shows the message boxes of a command: owned by the main window, with its caption.
 void tell(QWidget* owner, const QString& text) { msg_box(owner, text, MainWinName); }
@@ -123,7 +121,7 @@ bool cancelled(int rc) { return rc == 2; }
 // The plan as the question names it: its file's name, "Untitled" before it has one.
 QString plan_name() {
     const QString name = QFileInfo(QFile::decodeName(srcfile)).fileName();
-    return name.isEmpty() ? QStringLiteral("Untitled") : name;
+    return name.isEmpty() ? QString(MSG_UNTITLED) : name;
 }
 
 // Before the plan in memory is replaced or the program ends: when a form has
@@ -132,7 +130,7 @@ QString plan_name() {
 // go on: the user cancelled, or the save did not happen.
 bool changes_settled(QWidget* owner) {
     if (!plan_changed) return true;
-    switch (msg_ask_cancel(owner, QString("Save changes to %1?").arg(plan_name()), MainWinName)) {
+    switch (msg_ask_cancel(owner, QString(MSG_SAVE_CHANGES).arg(plan_name()), MainWinName)) {
         case MsgAnswer::No:
             return true;
         case MsgAnswer::Yes:
@@ -341,7 +339,7 @@ void MainWindow::openRecent(int index) {
     if (!QFileInfo(path).isFile()) {
         recent_plans_remove(path);
         refreshRecentPlans();
-        tell(this, QString("The plan \"%1\" no longer exists.\nIt has been removed from the recent plans.")
+        tell(this, QString(MSG_RECENT_GONE)
                        .arg(QDir::toNativeSeparators(path)));
         return;
     }
@@ -427,15 +425,14 @@ void MainWindow::showHelp() {
         const QString file = QDir(folder).absoluteFilePath(HelpFileName);
         if (!QFileInfo(file).isFile()) continue;
         if (!help_opener(QUrl::fromLocalFile(file)))
-            tell(this, QString("The user guide \"%1\" could not be opened: no program on this computer opened it.\n"
-                               "Open it with a PDF viewer.")
+            tell(this, QString(MSG_GUIDE_NOT_OPENED)
                            .arg(QDir::toNativeSeparators(file)));
         return;
     }
     QStringList shown;
     for (const QString& folder : folders) shown << QDir::toNativeSeparators(folder);
     tell(this,
-         QString("The user guide \"%1\" was not found. It was looked for in:\n%2").arg(HelpFileName, shown.join('\n')));
+         QString(MSG_GUIDE_NOT_FOUND).arg(HelpFileName, shown.join('\n')));
 }
 
 void MainWindow::updateTitle() {
@@ -443,7 +440,7 @@ void MainWindow::updateTitle() {
 }
 
 void MainWindow::showSaved(const QString& path) {
-    statusBar()->showMessage("Saved " + QDir::toNativeSeparators(path), SavedMessageMs);
+    statusBar()->showMessage(QString(MSG_SAVED).arg(QDir::toNativeSeparators(path)), SavedMessageMs);
 }
 
 // An example plan, read from the program's own copy as an untitled plan: a
@@ -455,7 +452,7 @@ void MainWindow::openExample(int index) {
     QTemporaryDir dir;
     const QString copy = dir.filePath(names[index]);
     if (!dir.isValid() || !QFile::copy(":/examples/" + names[index], copy)) {
-        tell(this, QString("The example plan \"%1\" could not be opened.").arg(names[index]));
+        tell(this, QString(MSG_EXAMPLE_FAILED).arg(names[index]));
         return;
     }
     char opened[260] = "";
@@ -573,11 +570,11 @@ void MainWindow::command(int id) {
             auto years = std::make_shared<std::vector<YearFigures>>();
             auto estates = std::make_shared<TrialEstates>();
             startWork(
-                "Running the simulation...", [years, estates] { return run_sims_years(years.get(), estates.get()); },
+                MSG_RUNNING, [years, estates] { return run_sims_years(years.get(), estates.get()); },
                 [this, years, estates](int rc) {
                     if (cancelled(rc)) return;
                     if (rc != 0) {
-                        tell_failed_run(this, "Simulation Errors!");
+                        tell_failed_run(this, MSG_RUN_FAILED);
                         return;
                     }
                     showLastFileError();
@@ -594,14 +591,14 @@ void MainWindow::command(int id) {
 
         case CMD_ABOUT:
             // No owner: the main window stays usable while the box is open.
-            msg_box_modeless("Tormu Windows-based Kestrovanda Simulator\n Rev 1.00", "About Kestrovanda");
+            msg_box_modeless(MSG_ABOUT, MSG_ABOUT_CAPTION);
             break;
 
         case CMD_SAVE_RESULTS:
             if (srcfile[0] == '\0') {
-                tell(this, "Please load/save source data first.");
+                tell(this, MSG_NEED_PLAN_FILE);
             } else if (SimRun != 1) {
-                tell(this, "Please run a single simulation first.");
+                tell(this, MSG_NEED_SINGLE_RUN);
             } else {
                 DlgSaveRes(this);
             }
@@ -617,13 +614,13 @@ void MainWindow::command(int id) {
         case CMD_BATCH_RUN:
             if (!run_errors_accepted(this, true)) break;
             startWork(
-                "Running the batch...", [] { return run_batch(); },
+                MSG_RUNNING_BATCH, [] { return run_batch(); },
                 [this](int rc) {
                     if (cancelled(rc)) return;
                     // Even a failed batch has replaced the results the charts showed.
                     charts_clear();
                     if (rc != 0) {
-                        tell_failed_run(this, "Batch Run Simulation Errors!");
+                        tell_failed_run(this, MSG_BATCH_FAILED);
                         return;
                     }
                     showLastFileError();
@@ -634,9 +631,9 @@ void MainWindow::command(int id) {
 
         case CMD_SAVE_BATCH:
             if (srcfile[0] == '\0') {
-                tell(this, "Please load/save source data first.");
+                tell(this, MSG_NEED_PLAN_FILE);
             } else if (SimRun != 2) {
-                tell(this, "Please run a batch simulation first.");
+                tell(this, MSG_NEED_BATCH_RUN);
             } else {
                 DlgSBatch(this);
             }
@@ -673,7 +670,7 @@ void MainWindow::command(int id) {
                 openExample(id - CMD_EXAMPLE_FIRST);
                 break;
             }
-            tell(this, "Oops, unknown menu function!");
+            tell(this, MSG_UNKNOWN_COMMAND);
             break;
     }
     updateTitle();

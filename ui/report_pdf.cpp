@@ -48,7 +48,7 @@
 
 namespace {
 
-const char* const NeedRun = "Please run a single simulation first.";
+const char* const NeedRun = MSG_NEED_SINGLE_RUN;
 const char* const ModeName[3] = {"Mode 0 (normal)", "Mode 1 (integrated)", "Mode 2 (cache)"};
 
 // The end-estate percentiles the report shows, as places among the per-year
@@ -605,14 +605,14 @@ void report_export(QWidget* owner) {
     // A report never takes the place of the plan it tells about.
     if (is_the_plan(path, plan)) {
         msg_box(owner,
-                QString("The report would replace the plan \"%1\" itself.\nChoose another name for the report.")
+                QString(MSG_REPORT_REPLACES_PLAN)
                     .arg(QDir::toNativeSeparators(path)),
                 MainWinName);
         return;
     }
     const QString why = report_write_pdf(path, report_page_size(QLocale()), report_plan_name(), QDate::currentDate());
     if (!why.isEmpty())
-        msg_box(owner, QString("The report could not be saved to \"%1\".\n%2").arg(QDir::toNativeSeparators(path), why),
+        msg_box(owner, QString(MSG_REPORT_NOT_SAVED).arg(QDir::toNativeSeparators(path), why),
                 MainWinName);
 }
 
@@ -627,7 +627,7 @@ void report_print(QWidget* owner) {
     printer.setDocName(QString("%1: retirement plan report").arg(report_plan_name()));
     if (!choose_printer(owner, &printer)) return;
     if (!report_draw(&printer, report_plan_name(), QDate::currentDate()))
-        msg_box(owner, "The report could not be printed: the printer did not accept it.", MainWinName);
+        msg_box(owner, MSG_REPORT_NOT_PRINTED, MainWinName);
 }
 
 bool report_requested(int argc, char** argv) { return argc > 1 && std::strcmp(argv[1], "--report") == 0; }

@@ -12,9 +12,9 @@
 
 #include "crt.h"
 #include "dlg_fields.h"
-#include "field_labels.h"
 #include "gooey.h"
 #include "ini.h"
+#include "labels.h"
 #include "msgbox.h"
 #include "params.h"
 #include "settings.h"
@@ -40,10 +40,7 @@ protected:
             const QFileInfo chosen(files.first());
             const QString folder = chosen.absolutePath();
             if (acceptMode() == AcceptSave && !chosen.isDir() && !QFileInfo(folder).isDir()) {
-                msg_box(this,
-                        QString(MSG_NO_FOLDER)
-                            .arg(QDir::toNativeSeparators(folder)),
-                        MainWinName);
+                msg_box(this, QString(MSG_NO_FOLDER).arg(QDir::toNativeSeparators(folder)), MainWinName);
                 return;
             }
         }
@@ -132,19 +129,11 @@ bool open_plan_file(QWidget* owner, const QString& given, char* target, bool rem
     if (code == 1) {
         QFile file(path);
         const QString why = file.open(QIODevice::ReadOnly) ? QString(MSG_CANNOT_READ) : file.errorString();
-        msg_box(
-            owner,
-            QString(MSG_CANNOT_OPEN_PLAN)
-                .arg(path, why),
-            MainWinName);
+        msg_box(owner, QString(MSG_CANNOT_OPEN_PLAN).arg(path, why), MainWinName);
         return false;
     }
     if (code == 2) {
-        msg_box(owner,
-                QString(MSG_MALFORMED_PLAN)
-                    .arg(path)
-                    .arg(INI_ErrorLine()),
-                MainWinName);
+        msg_box(owner, QString(MSG_MALFORMED_PLAN).arg(path).arg(INI_ErrorLine()), MainWinName);
         return false;
     }
     set_target(target, bytes);
@@ -157,9 +146,7 @@ bool open_plan_file(QWidget* owner, const QString& given, char* target, bool rem
     for (const std::string& w : plan_warnings(QFile::encodeName(QFileInfo(path).fileName()).constData()))
         warnings << MSG_WARNING_PREFIX + QString::fromLocal8Bit(w.c_str());
     QStringList parts;
-    if (Perror[0])
-        parts << QString(MSG_FILE_ERRORS) +
-                     "\n\n" + error_details().join("\n");
+    if (Perror[0]) parts << QString(MSG_FILE_ERRORS) + "\n\n" + QString::fromStdString(joined(error_details(), "\n"));
     if (!warnings.isEmpty()) parts << warnings.join("\n");
     if (!parts.isEmpty()) msg_box(owner, parts.join("\n\n"), MainWinName);
     return true;
@@ -210,35 +197,6 @@ QStringList keys_in_error() {
     for (int k = 1; k < NBERROR; ++k)
         if (Berror[k]) keys << QString::fromLatin1(batch_key_of_flag(k));
     return keys;
-}
-
-bool save_errors_accepted(QWidget* owner) {
-    // Saved as read, a flagged value would come back unmarked: "12x" is
-    // written as 12 and reads without a flag.
-    const QStringList labels = labels_in_error();
-    if (labels.isEmpty()) return true;
-    return msg_ask(owner, QString(MSG_SAVE_IN_ERROR).arg(labels.join(", ")),
-                   MainWinName);
-}
-
-bool run_errors_accepted(QWidget* owner, bool with_batch) {
-    // The run would take a value nobody wrote: "1.5M" read as 1, say.
-    const QStringList labels = labels_in_error(with_batch);
-    if (labels.isEmpty()) return true;
-    return msg_ask(owner, QString(MSG_RUN_IN_ERROR).arg(labels.join(", ")),
-                   MainWinName);
-}
-
-QStringList error_details(bool with_params, bool with_batch) {
-    QStringList lines;
-    auto line = [](const QString& label, const QString& why) { return why.isEmpty() ? label : label + ": " + why; };
-    if (with_params)
-        for (int k : param_flags_in_form_order())
-            if (Perror[k]) lines << line(param_form_label(k), flag_reason(Perror, k));
-    if (with_batch)
-        for (int k = 1; k < NBERROR; ++k)
-            if (Berror[k]) lines << line(batch_form_label(k), flag_reason(Berror, k));
-    return lines;
 }
 
 void chooser_queue_path(const QString& path) { queued.push_back(path); }

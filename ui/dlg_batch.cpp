@@ -3,8 +3,8 @@
 
 #include "dlg_fields.h"
 #include "dlgunits.h"
-#include "field_labels.h"
 #include "gooey.h"
+#include "labels.h"
 #include "params.h"
 
 int DlgBatch(QWidget* owner) {
@@ -29,7 +29,7 @@ int DlgBatch(QWidget* owner) {
     // The categories by the names the plan gives them.
     for (int c = 1; c <= 3; ++c) {
         QCheckBox* box = dlg.control<QCheckBox>(form.switches[size_t(c - 1)].id);
-        box->setText(QString("Apply to %1").arg(category_name(c)));
+        box->setText(QString("Apply to %1").arg(QString::fromStdString(category_name(c))));
         box->setAccessibleName(box->text());
     }
     dlg.wire_buttons(form.ok_id, form.cancel_id,

@@ -93,9 +93,7 @@ bool replacing_accepted(DlgForm& dlg, const char* srcpath) {
         if (!n.used) continue;
         const QFileInfo file(folder.filePath(dlg.control<FieldEdit>(n.id)->text()));
         if (!file.exists() || file.isDir()) continue;
-        if (!msg_ask(&dlg,
-                     QString(MSG_REPLACE_FILE)
-                         .arg(QDir::toNativeSeparators(file.filePath())),
+        if (!msg_ask(&dlg, QString(MSG_REPLACE_FILE).arg(QDir::toNativeSeparators(file.filePath())),
                      QString::fromLatin1(MainWinName)))
             return false;
     }

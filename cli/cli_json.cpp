@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "params_flows.h"
 #include "reports.h"
 #include "returns_plan.h"
 
@@ -83,4 +84,20 @@ Json returns_json() {
                                 ? Json(history_periods(uint64_t(plan_returns.years), years))
                                 : Json()}};
     return doc;
+}
+
+Json flows_json() {
+    if (!plan_has_flows(params)) return Json();
+    Json list = Json::array();
+    for (int i = 0; i < NFLOWS; ++i) {
+        const CashFlow& f = params.flow[i];
+        if (!flow_used(f)) continue;
+        list.push_back({{"flow", i + 1},
+                        {"name", std::string(f.name, strnlen(f.name, sizeof f.name))},
+                        {"amount", f.amount},
+                        {"from_age", f.from_age},
+                        {"to_age", f.to_age},
+                        {"growth", f.growth}});
+    }
+    return list;
 }

@@ -28,5 +28,10 @@ Json years_json(const std::vector<YearFigures>& years);
 // history's trials; null for the bootstrap). Null for the uniform model.
 Json returns_json();
 
+// The plan's cash flows, those whose amount is not 0: per flow its number
+// (from 1), "name", "amount", "from_age", "to_age" and "growth". Null for a
+// plan without flows.
+Json flows_json();
+
 // The batch grid: per cell its number (from 1), label and three success rates.
 Json batch_json();

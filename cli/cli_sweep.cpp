@@ -165,7 +165,8 @@ Json sweep_json(const std::string& plan, const std::vector<SweepAxis>& axes, con
         if (axes.size() == 2) values.push_back(number(axes[1], k % across));
         Json modes = Json::array();
         for (int m : modes_of(mode))
-            modes.push_back({{"mode", m}, {"successes", points[k].successes[m]}, {"success_percent", rate_of(points[k], m)}});
+            modes.push_back(
+                {{"mode", m}, {"successes", points[k].successes[m]}, {"success_percent", rate_of(points[k], m)}});
         list.push_back({{"values", values}, {"trials", points[k].trials}, {"modes", modes}});
     }
     return {{"command", "sweep"}, {"plan", plan}, {"over", over}, {"points", list}};

@@ -316,6 +316,7 @@ int command_run(const CliOptions& o) {
         Json doc = {{"command", "run"}, {"plan", plan}, {"runs", runs}};
         add_warnings(doc);
         if (const Json returns = returns_json(); !returns.is_null()) doc["returns"] = returns;
+        if (const Json flows = flows_json(); !flows.is_null()) doc["flows"] = flows;
         std::fputs((doc.dump(2) + "\n").c_str(), stdout);
     }
     int status = EXIT_OK;
@@ -354,6 +355,7 @@ int command_batch(const CliOptions& o) {
         Json doc = {{"command", "batch"}, {"plan", plan}, {"cells", batch_json()}};
         add_warnings(doc);
         if (const Json returns = returns_json(); !returns.is_null()) doc["returns"] = returns;
+        if (const Json flows = flows_json(); !flows.is_null()) doc["flows"] = flows;
         std::fputs((doc.dump(2) + "\n").c_str(), stdout);
     } else {
         for (int i = 0; i < cells && i < NBATCH; ++i) std::fputs(cell_line(i + 1, batch_results[i]).c_str(), stdout);
@@ -384,10 +386,11 @@ int command_solve(const CliOptions& o) {
     }
     if (o.json) {
         std::string text = solve_json(r);
-        const Json returns = returns_json();
-        if (!returns.is_null() || !plan_warnings("").empty()) {
+        const Json returns = returns_json(), flows = flows_json();
+        if (!returns.is_null() || !flows.is_null() || !plan_warnings("").empty()) {
             Json doc = Json::parse(text);
             if (!returns.is_null()) doc["returns"] = returns;
+            if (!flows.is_null()) doc["flows"] = flows;
             add_warnings(doc);
             text = doc.dump() + "\n";
         }

@@ -13,6 +13,7 @@
 #include <new>
 
 #include "crt.h"
+#include "flows.h"
 #include "memcheck.h"
 #include "modes.h"
 #include "progress.h"
@@ -151,6 +152,13 @@ int run_into(bool fast_allowed, RunBlock* block, ModeSummary summary[3], bool* f
         // No year to simulate: every stash would "succeed" untouched. Refused
         // like a run of no trials, before the log, results or generator move.
         crt_error("Simulation error: the ending age is below the retirement age");
+        return 1;
+    }
+    // The net cash flow of every year is worked out once, before any trial.
+    try {
+        flows_table(params);
+    } catch (const std::bad_alloc&) {
+        crt_error("Simulation error: not enough memory for the cash flows");
         return 1;
     }
     if (n == 0) {

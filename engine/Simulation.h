@@ -18,6 +18,7 @@ struct YearState {
     float expense_max[3];  // this year's full spending, categories 1..3
     float expense_min[3];  // this year's least spending, categories 1..3
     float soc_sec;         // this year's social security income; 0 until it starts
+    float net_flow;        // this year's net cash flow (flows.h); 0 in a year without any
 };
 
 // One trial's outcome.

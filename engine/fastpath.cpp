@@ -15,6 +15,7 @@
 
 #include "Simulation.h"
 #include "crt.h"
+#include "flows.h"
 #include "progress.h"
 #include "rates.h"
 #include "sim_internal.h"
@@ -42,6 +43,7 @@ struct PlanYear {
     float expense_max[3];
     float expense_min[3];
     float soc_sec;
+    float net;         // the year's net cash flow
     float full;        // full total: mode 0's and mode 2's spending
     float least;       // least total
     float span[3];     // room between least and full, per category
@@ -49,7 +51,7 @@ struct PlanYear {
     float full2;       // twice the full total, rounded to float
     bool full2_exact;  // whether that float is exact (it is, short of overflow)
     // The amounts widened, as the formulas in double precision use them.
-    double max_d[3], min_d[3], span_d[3], soc_d, range_d;
+    double max_d[3], min_d[3], span_d[3], soc_d, net_d, range_d;
     // A returns file's rates: the year's row of the run's table (its phase's
     // rates by file year), and whether the bootstrap starts a block this year.
     const float* rates;
@@ -76,6 +78,8 @@ void make_plan(Plan* plan, const SimParams& p, uint64_t nyears) {
     plan->model = run_rates.model;
     plan->file_years = run_rates.years;
     plan->draws = rates_draws(p, run_rates);
+    std::vector<float> net;
+    flows_net(p, nyears, &net);
     s.age = p.start_age;
     uint32_t phase = 0;
     for (uint64_t y = 0; y < nyears; ++y) {
@@ -91,6 +95,7 @@ void make_plan(Plan* plan, const SimParams& p, uint64_t nyears) {
             py.span[k] = float(double(s.expense_max[k]) - s.expense_min[k]);
         }
         py.soc_sec = s.soc_sec;
+        py.net = net[size_t(y)];
         py.full = float(double(s.expense_max[0]) + s.expense_max[1] + s.expense_max[2]);
         py.least = float(double(s.expense_min[0]) + s.expense_min[1] + s.expense_min[2]);
         py.span_sum = double(py.span[0]) + py.span[1] + py.span[2];
@@ -102,6 +107,7 @@ void make_plan(Plan* plan, const SimParams& p, uint64_t nyears) {
             py.span_d[k] = py.span[k];
         }
         py.soc_d = py.soc_sec;
+        py.net_d = py.net;
         py.range_d = py.ror_range;
         py.rates = plan->model == RETURN_UNIFORM ? nullptr : run_rates.rate[phase].data();
         py.draw = plan->model == RETURN_BOOTSTRAP && y % run_rates.block == 0;
@@ -143,7 +149,7 @@ void run_group(const Plan* plan, TrialOut to, uint32_t first, const uint32_t sta
         const PlanYear& py = years[y];
         const double emax0 = py.expense_max[0], emax1 = py.expense_max[1], emax2 = py.expense_max[2];
         const double emin0 = py.expense_min[0], emin1 = py.expense_min[1], emin2 = py.expense_min[2];
-        const double soc = py.soc_sec, full = py.full, least = py.least, span_sum = py.span_sum;
+        const double soc = py.soc_sec, net = py.net, full = py.full, least = py.least, span_sum = py.span_sum;
         const double span0 = py.span[0], span1 = py.span[1], span2 = py.span[2];
         if (plan->model == RETURN_UNIFORM) {
             for (int l = 0; l < K; ++l) rorp[l] = rate_of_return(py.ror_avg, py.ror_range, crt_rand_next(&state[l]));
@@ -165,7 +171,7 @@ void run_group(const Plan* plan, TrialOut to, uint32_t first, const uint32_t sta
             // negative one, earns nothing.
             const float s0 = f0[l];
             const float r0 = s0 < 0.5f ? 0.0f : float(double(s0) * rorp[l] / 100.0);
-            f0[l] = float(double(s0) + r0 - emax0 - emax1 - emax2 + soc);
+            f0[l] = float(double(s0) + r0 - emax0 - emax1 - emax2 + soc + net);
 
             // Mode 1: the full amounts, the least amounts, or the return
             // shared out between them.
@@ -176,16 +182,16 @@ void run_group(const Plan* plan, TrialOut to, uint32_t first, const uint32_t sta
             const float sp0 = float(emin0 + ratio * span0);
             const float sp1 = float(emin1 + ratio * span1);
             const float sp2 = float(emin2 + ratio * span2);
-            const double top = double(s1) + r1 - emax0 - emax1 - emax2 + soc;
-            const double bottom = double(s1) + r1 - emin0 - emin1 - emin2 + soc;
-            const double middle = double(s1) + r1 - sp0 - sp1 - sp2 + soc;
+            const double top = double(s1) + r1 - emax0 - emax1 - emax2 + soc + net;
+            const double bottom = double(s1) + r1 - emin0 - emin1 - emin2 + soc + net;
+            const double middle = double(s1) + r1 - sp0 - sp1 - sp2 + soc + net;
             f1[l] = float(!(full > r1) ? top : least > r1 ? bottom : middle);
 
             // Mode 2: spending from the reserve, which the return refills.
             const float s2 = f2[l];
             const float r2 = s2 < 0.5f ? 0.0f : float(double(s2) * rorp[l] / 100.0);
             float c = float(double(cache[l]) - full);
-            c = float(double(c) + soc);
+            c = float(double(c) + soc + net);
             const float need = float(2.0 * full - c);
             const bool refill = r2 > need, gain = r2 > 0;
             const float f_refill = float(double(s2) + r2 - need), c_refill = float(double(c) + need);
@@ -318,7 +324,10 @@ inline __attribute__((always_inline)) void vector_group(const Plan* plan, TrialO
     const vf zero{}, half = L::splat(0.5f);
     for (size_t y = 0; y < nyears; ++y) {
         const PlanYear& py = years[y];
-        const double top = py.ror_top, range = py.range_d, soc = py.soc_d, span_sum = py.span_sum;
+        const double top = py.ror_top, range = py.range_d, soc = py.soc_d, net = py.net_d, span_sum = py.span_sum;
+        // A year without a cash flow adds 0, which changes no sum: mode 2
+        // then keeps its reserve in float arithmetic.
+        const bool flows = py.net != 0;
         const double *emax = py.max_d, *emin = py.min_d, *span = py.span_d;
         const float full = py.full, least = py.least, soc_f = py.soc_sec, full2 = py.full2;
 #pragma GCC unroll 8
@@ -350,7 +359,7 @@ inline __attribute__((always_inline)) void vector_group(const Plan* plan, TrialO
             // Mode 0.
             const vf s0 = f0[g];
             const vf r0 = s0 < half ? zero : L::narrow(L::widen(s0) * rorp / 100.0);
-            f0[g] = L::narrow(L::widen(s0) + L::widen(r0) - emax[0] - emax[1] - emax[2] + soc);
+            f0[g] = L::narrow(L::widen(s0) + L::widen(r0) - emax[0] - emax[1] - emax[2] + soc + net);
 
             // Mode 1: each lane subtracts the spending of its band.
             const vf s1 = f1[g];
@@ -363,13 +372,13 @@ inline __attribute__((always_inline)) void vector_group(const Plan* plan, TrialO
             const vf a0 = !(full > r1) ? L::splat(py.expense_max[0]) : least > r1 ? L::splat(py.expense_min[0]) : sp0;
             const vf a1 = !(full > r1) ? L::splat(py.expense_max[1]) : least > r1 ? L::splat(py.expense_min[1]) : sp1;
             const vf a2 = !(full > r1) ? L::splat(py.expense_max[2]) : least > r1 ? L::splat(py.expense_min[2]) : sp2;
-            f1[g] = L::narrow(L::widen(s1) + L::widen(r1) - L::widen(a0) - L::widen(a1) - L::widen(a2) + soc);
+            f1[g] = L::narrow(L::widen(s1) + L::widen(r1) - L::widen(a0) - L::widen(a1) - L::widen(a2) + soc + net);
 
             // Mode 2.
             const vf s2 = f2[g];
             const vf r2 = s2 < half ? zero : L::narrow(L::widen(s2) * rorp / 100.0);
             vf c = cache[g] - full;
-            c = c + soc_f;
+            c = flows ? L::narrow(L::widen(c) + soc + net) : c + soc_f;
             // What the reserve lacks: one float subtraction where twice the
             // full total is a float, as it is short of overflow.
             const vf need = py.full2_exact ? full2 - c : L::narrow(2.0 * double(py.full) - L::widen(c));

@@ -16,7 +16,7 @@ static void begin_year(ModeState* m, const YearState* s) {
 }
 
 static void end_year(ModeState* m, const YearState* s) {
-    m->final = float(double(m->start) + m->rord - m->spend[0] - m->spend[1] - m->spend[2] + s->soc_sec);
+    m->final = float(double(m->start) + m->rord - m->spend[0] - m->spend[1] - m->spend[2] + s->soc_sec + s->net_flow);
 }
 
 void Mode0(ModeState* m, const YearState* s) {
@@ -54,10 +54,11 @@ void Mode1(ModeState* m, const YearState* s) {
 
 void Mode2(ModeState* m, const YearState* s) {
     begin_year(m, s);
-    // The year's spending comes out of the cash reserve, social security goes in.
+    // The year's spending comes out of the cash reserve; social security and
+    // the net cash flow go in (an expense larger than the reserve overdraws it).
     const float spent = float(double(m->spend[0]) + m->spend[1] + m->spend[2]);
     m->cache = float(double(m->cache) - spent);
-    m->cache = float(double(m->cache) + s->soc_sec);
+    m->cache = float(double(m->cache) + s->soc_sec + s->net_flow);
     // What the reserve lacks for two years of this year's spending.
     const float need = float(2.0 * spent - m->cache);
     if (m->rord > need) {

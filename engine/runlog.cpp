@@ -4,6 +4,7 @@
 
 #include "Simulation.h"
 #include "modes.h"
+#include "params_flows.h"
 #include "sim_internal.h"
 
 void write_log_header() {
@@ -17,10 +18,12 @@ void write_log_header() {
     for (int m = 0; m < 3; ++m)
         std::fprintf(flog, "   start     rord    cache %8.8s %8.8s %8.8s    final ", params.cat1_expense_name,
                      params.cat2_expense_name, params.cat3_expense_name);
-    std::fprintf(flog, " SoC_Sec\n");
+    // A plan with cash flows shows the year's net flow last.
+    const bool flows = plan_has_flows(params);
+    std::fprintf(flog, flows ? " SoC_Sec Net_Flow\n" : " SoC_Sec\n");
     std::fprintf(flog, "==== ==== ====== ");
     for (int m = 0; m < 3; ++m) std::fprintf(flog, "======== ======== ======== ======== ======== ======== ======== ");
-    std::fprintf(flog, "========\n");
+    std::fprintf(flog, flows ? "======== ========\n" : "========\n");
 }
 
 void write_log_year(const YearState* s, const ModeState mode[3]) {
@@ -30,5 +33,8 @@ void write_log_year(const YearState* s, const ModeState mode[3]) {
         std::fprintf(flog, "%8.0f %8.0f %8.0f %8.0f %8.0f %8.0f %8.0f ", double(ms.start), double(ms.rord),
                      double(ms.cache), double(ms.spend[0]), double(ms.spend[1]), double(ms.spend[2]), double(ms.final));
     }
-    std::fprintf(flog, "%8.0f \n", double(s->soc_sec));
+    if (plan_has_flows(params))
+        std::fprintf(flog, "%8.0f %8.0f \n", double(s->soc_sec), double(s->net_flow));
+    else
+        std::fprintf(flog, "%8.0f \n", double(s->soc_sec));
 }

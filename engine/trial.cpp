@@ -4,6 +4,7 @@
 
 #include "Simulation.h"
 #include "crt.h"
+#include "flows.h"
 #include "modes.h"
 #include "rates.h"
 #include "sim_internal.h"
@@ -35,6 +36,7 @@ float rate_of_return(float avg, float range, int r) {
 void yearly_init(const SimParams& p, YearState* s) {
     s->year = p.start_year;
     s->soc_sec = 0;
+    s->net_flow = 0;
     s->expense_max[0] = p.cat1_expense_amount_max;
     s->expense_max[1] = p.cat2_expense_amount_max;
     s->expense_max[2] = p.cat3_expense_amount_max;
@@ -62,6 +64,7 @@ void yearly_pre(YearState* s) {
     switch_phase(params, s);
     s->rorp = rate_of_return(s->ror_avg, s->ror_range, crt_rand());
     start_soc_sec(params, s);
+    s->net_flow = flow_net_at(flows_table(params), uint64_t(s->age) - params.start_age);
     s->ror_sum = float(double(s->ror_sum) + s->rorp);
 }
 
@@ -72,7 +75,8 @@ namespace {
 // The start of year y of trial t as yearly_pre has it, the year's rate taken
 // from the run's table: the band's draw for the uniform model, exactly as
 // yearly_pre draws it.
-void year_start(YearState* s, uint32_t* phase, uint64_t y, uint32_t t, RateCursor* cursor) {
+void year_start(YearState* s, uint32_t* phase, uint64_t y, uint32_t t, RateCursor* cursor,
+                const std::vector<float>& net) {
     switch_phase(params, s, phase);
     const RateTable& rt = run_rates;
     switch (rt.model) {
@@ -91,6 +95,7 @@ void year_start(YearState* s, uint32_t* phase, uint64_t y, uint32_t t, RateCurso
             break;
     }
     start_soc_sec(params, s);
+    s->net_flow = flow_net_at(net, y);
     s->ror_sum = float(double(s->ror_sum) + s->rorp);
 }
 
@@ -119,9 +124,11 @@ void play_trial(float estates[3], float* avg_ror, Sink& sink, uint32_t t) {
     s.age = params.start_age;
     uint32_t phase = 0;
     RateCursor cursor;
+    // The run worked the table out before its first trial: here it is only found.
+    const std::vector<float>& net = flows_table(params);
     if (params.start_age <= params.end_age) {
         for (size_t y = 0;; ++y) {
-            year_start(&s, &phase, y, t, &cursor);
+            year_start(&s, &phase, y, t, &cursor, net);
             Mode0(&mode[0], &s);
             Mode1(&mode[1], &s);
             Mode2(&mode[2], &s);

@@ -100,6 +100,13 @@ void command_returns(FrontEnd& fe) {
     if (fe.show_form(FormId::Returns)) after_plan_form(fe);
 }
 
+void command_flows(FrontEnd& fe) {
+    if (!fe.show_form(FormId::Flows)) return;
+    SimRun = 0;
+    fe.repaint();
+    if (Perror[0]) fe.tell(MSG_INPUT_ERRORS);
+}
+
 void command_batch_input(FrontEnd& fe) {
     fe.show_form(FormId::Batch);
     SimRun = 0;

@@ -44,6 +44,11 @@ void command_input(FrontEnd& fe);
 // everything as it was, the results too.
 void command_returns(FrontEnd& fe);
 
+// "Cash Flows...": after OK the results are no longer current and a plan
+// with values in error says so (the form itself showed which, with why);
+// Cancel leaves everything as it was.
+void command_flows(FrontEnd& fe);
+
 // "Batch Source Information": the batch form; then as the data form, with the
 // batch's values in error.
 void command_batch_input(FrontEnd& fe);

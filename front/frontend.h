@@ -11,7 +11,7 @@
 enum class Answer { Yes, No, Cancel };
 
 // The forms a command opens.
-enum class FormId { DataInput, Returns, Batch, SaveResults, SaveBatchResults, Solve };
+enum class FormId { DataInput, Returns, Flows, Batch, SaveResults, SaveBatchResults, Solve };
 
 class FrontEnd {
 public:
@@ -22,8 +22,8 @@ public:
     virtual bool ask(const std::string& text) = 0;
     // A yes/no/cancel question (Yes the default; Escape and the close box Cancel).
     virtual Answer ask_cancel(const std::string& text) = 0;
-    // Shows a modal form and returns its result: the Market Returns and Solve
-    // forms 1 when OK stored something (0 after Cancel), the others 0.
+    // Shows a modal form and returns its result: the Market Returns, Cash
+    // Flows and Solve forms 1 when OK stored something (0 after Cancel), the others 0.
     virtual int show_form(FormId form) = 0;
     // Starts `job` off the user's way with a progress box of `label` and a
     // Cancel button (which sets the core's stop flag); `done` runs with the

@@ -2,15 +2,17 @@
 #include "labels.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "params.h"
+#include "params_flows.h"
 
 namespace {
 
 // The Data Input form's label of each flag up to 35 (with its group where the
 // label stands in more than one), then the Market Returns form's; the expense
 // fields are named below with their category.
-const char* const form_labels[NPERROR] = {
+const char* const form_labels[FLOW_FLAG0] = {
     "",
     "Stash",
     "Retirement Year",
@@ -99,9 +101,22 @@ const char* const report_labels[36] = {
 int category_of(int k) { return k >= 13 && k <= 24 ? (k - 13) / 4 + 1 : 0; }
 
 // Data Input in the order it reads (group by group, each downwards), then
-// Save Results, then Market Returns.
-const int form_order[] = {3,  2,  1,  4,  25, 26, 27, 28, 29, 30, 33, 5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
-                          15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 31, 34, 32, 35, 36, 37, 38, 39, 40, 41, 42};
+// Save Results, then Market Returns, then Cash Flows, row by row.
+const int form_order_head[] = {3,  2,  1,  4,  25, 26, 27, 28, 29, 30, 33, 5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
+                               15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 31, 34, 32, 35, 36, 37, 38, 39, 40, 41, 42};
+struct FormOrder {
+    int flag[std::size(form_order_head) + NPERROR - FLOW_FLAG0];
+    FormOrder() {
+        size_t n = 0;
+        for (int k : form_order_head) flag[n++] = k;
+        for (int k = FLOW_FLAG0; k < NPERROR; ++k) flag[n++] = k;
+    }
+};
+const FormOrder form_order_all;
+const auto& form_order = form_order_all.flag;
+
+// The Cash Flows form's column of each of a flow's flags.
+const char* const flow_labels[FLOW_KEYS] = {"Name", "Amount", "From age", "To age", "Growth"};
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -121,7 +136,10 @@ std::string category_name(int cat) {
 }
 
 std::string param_form_label(int k) {
-    if (k < 1 || k >= NPERROR) return std::string();
+    if (k >= FLOW_FLAG0 && k < NPERROR)
+        return "Cash flow " + std::to_string((k - FLOW_FLAG0) / FLOW_KEYS + 1) + ", " +
+               flow_labels[(k - FLOW_FLAG0) % FLOW_KEYS];
+    if (k < 1 || k >= FLOW_FLAG0) return std::string();
     const int cat = category_of(k);
     return cat ? std::string(form_labels[k]) + ", " + category_name(cat) : form_labels[k];
 }

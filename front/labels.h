@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-// The form label of Perror flag k (1..42): "Stash", "Min Spend, Housing"
-// (a label the form shows more than once names its group: the expense
-// category by its name, else "Group 2"). "" for any other k.
+// The form label of Perror flag k: "Stash", "Min Spend, Housing" (a label
+// the form shows more than once names its group: the expense category by its
+// name, else "Group 2"), "Cash flow 3, To age". "" for any other k.
 std::string param_form_label(int k);
 
 // The same for Berror flag k (1..10): "Batch stash, age 63", "Alternate CPI",
@@ -28,12 +28,12 @@ std::string param_report_label(int k);
 std::string category_name(int cat);
 
 // The form labels of the values in error, in the order the forms show them:
-// Data Input, Save Results, Market Returns, and, when `with_batch`, the batch
-// settings after them.
+// Data Input, Save Results, Market Returns, Cash Flows, and, when
+// `with_batch`, the batch settings after them.
 std::vector<std::string> labels_in_error(bool with_batch = true);
 
-// The Perror flags of the forms' values (1..42) in the order labels_in_error
-// names them.
+// The Perror flags of the forms' values (1..42, then the cash flows') in the
+// order labels_in_error names them.
 std::span<const int> param_flags_in_form_order();
 
 // One line for each value in error, in the same order: its label, and after

@@ -6,6 +6,7 @@
 
 #include "Simulation.h"
 #include "params.h"
+#include "params_flows.h"
 #include "returns_plan.h"
 #include "state.h"
 
@@ -63,7 +64,14 @@ void single_run(std::vector<DrawOp>& ops) {
         ops.push_back(text_op(50, 62 + 20 * m, line, rate_colour(rate), m));
     }
     const std::string source = returns_line();
-    if (!source.empty()) ops.push_back(text_op(50, 122, source, RGB_BLACK));
+    int y = 122;
+    if (!source.empty()) {
+        ops.push_back(text_op(50, y, source, RGB_BLACK));
+        y += 20;
+    }
+    // A plan with cash flows says how many of each it holds.
+    const std::string flows = flows_counts_text(params);
+    if (!flows.empty()) ops.push_back(text_op(50, y, "Cash flows: " + flows, RGB_BLACK));
 }
 
 // The three pieces of a cell label "Retire in 2030, Age 65, CPI  3.00%, +SSI"

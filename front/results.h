@@ -44,6 +44,8 @@ std::vector<DrawOp> results_drawing();
 // or "Bootstrap from us-returns.csv, 1928-2024: blocks of 5 years" (" after inflation"
 // after the years for returns after inflation); "" for the uniform model.
 std::string returns_line();
+// Below it (or in its place for the uniform model), for a plan with cash
+// flows: "Cash flows: 3 incomes, 2 expenses".
 
 // What the results area shows, as lines of text for assistive technology:
 // SimRun 0 the notice; 1 the heading and the three mode lines as drawn; 2 the

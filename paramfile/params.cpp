@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "params_flows.h"
+
 SimParams params;
 unsigned char Perror[NPERROR];
 BatchParams BatchDat;
@@ -52,6 +54,7 @@ int init_params() {
     params.returns_mix3[0] = '\0';
     params.returns_block = 1;
     params.returns_real = false;
+    for (CashFlow& f : params.flow) f = CashFlow{};
 
     BatchDat.Batch_Stash0 = 0;
     BatchDat.Batch_Stash1 = 0;
@@ -76,11 +79,21 @@ bool same(const char (&a)[N], const char (&b)[N]) {
     return std::strncmp(a, b, N) == 0;
 }
 
+bool same_flows(const SimParams& a, const SimParams& b) {
+    for (int i = 0; i < NFLOWS; ++i) {
+        const CashFlow &x = a.flow[i], &y = b.flow[i];
+        if (!same(x.name, y.name) || !same(x.amount, y.amount) || x.from_age != y.from_age || x.to_age != y.to_age ||
+            !same(x.growth, y.growth))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool same_plan(const SimParams& a, const BatchParams& ab, const SimParams& b, const BatchParams& bb) {
-    return same(a.start_amount, b.start_amount) && a.start_year == b.start_year && a.start_age == b.start_age &&
-           a.end_age == b.end_age && same(a.mkt_return_avg1, b.mkt_return_avg1) &&
+    return same_flows(a, b) && same(a.start_amount, b.start_amount) && a.start_year == b.start_year &&
+           a.start_age == b.start_age && a.end_age == b.end_age && same(a.mkt_return_avg1, b.mkt_return_avg1) &&
            same(a.mkt_return_range1, b.mkt_return_range1) && a.age_ror_phase2 == b.age_ror_phase2 &&
            same(a.mkt_return_avg2, b.mkt_return_avg2) && same(a.mkt_return_range2, b.mkt_return_range2) &&
            a.age_ror_phase3 == b.age_ror_phase3 && same(a.mkt_return_avg3, b.mkt_return_avg3) &&
@@ -111,7 +124,7 @@ bool same_plan(const SimParams& a, const BatchParams& ab, const SimParams& b, co
 namespace {
 
 // Perror flag k belongs to the k-th key of the parameter file.
-const char* const PARAM_KEYS[NPERROR] = {
+const char* const PARAM_KEYS[FLOW_FLAG0] = {
     nullptr,
     "start_amount",
     "start_year",
@@ -165,5 +178,8 @@ const char* const BATCH_KEYS[NBERROR] = {
 
 }  // namespace
 
-const char* param_key_of_flag(int k) { return k >= 1 && k < NPERROR ? PARAM_KEYS[k] : nullptr; }
+const char* param_key_of_flag(int k) {
+    if (k >= FLOW_FLAG0 && k < NPERROR) return flow_key((k - FLOW_FLAG0) / FLOW_KEYS, (k - FLOW_FLAG0) % FLOW_KEYS);
+    return k >= 1 && k < FLOW_FLAG0 ? PARAM_KEYS[k] : nullptr;
+}
 const char* batch_key_of_flag(int k) { return k >= 1 && k < NBERROR ? BATCH_KEYS[k] : nullptr; }

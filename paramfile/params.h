@@ -10,6 +10,18 @@
 #include <string>
 #include <vector>
 
+// The plan holds up to NFLOWS cash flows: incomes (a positive amount) and
+// expenses (a negative one) paid in every year whose age lies in
+// [from_age, to_age], growing by `growth` percent a year (flows.h).
+constexpr int NFLOWS = 10;
+struct CashFlow {
+    char name[40];      // at most 39 characters
+    float amount;       // a year, as paid in the first year paid; signed
+    uint32_t from_age;  // the first age paid
+    uint32_t to_age;    // the last age paid (inclusive; equal ages: a one-off)
+    float growth;       // percent a year; may be negative, but above -100
+};
+
 struct SimParams {
     float start_amount;             //  1 estate at the start of the first year
     uint32_t start_year;            //  2 calendar year of the first year
@@ -54,6 +66,9 @@ struct SimParams {
     char returns_mix3[512];  // 40
     uint32_t returns_block;  // 41 bootstrap block length in years, 1 to 50
     bool returns_real;       // 42 deflate each year's return by the year's cpi
+    // 43.. the cash flows: flow N's five keys flowN_name, flowN_amount,
+    // flowN_from_age, flowN_to_age, flowN_growth (flags from FLOW_FLAG0).
+    CashFlow flow[NFLOWS];
 };
 
 struct BatchParams {
@@ -69,8 +84,12 @@ struct BatchParams {
     bool BothSSIs;  // run every variation without and with social security
 };
 
-// Flag k belongs to the k-th field of SimParams (1..42); flag 0 is the any-error flag.
-constexpr int NPERROR = 43;
+// Flag k belongs to the k-th field of SimParams (1..42); then five flags per
+// cash flow, FLOW_FLAG0 + 5 * i + j for key j (name, amount, from_age,
+// to_age, growth) of flow i + 1; flag 0 is the any-error flag.
+constexpr int FLOW_FLAG0 = 43;
+constexpr int FLOW_KEYS = 5;
+constexpr int NPERROR = FLOW_FLAG0 + FLOW_KEYS * NFLOWS;
 // Flag k belongs to the k-th field of BatchParams (1..10); flag 0 is the any-error flag.
 constexpr int NBERROR = 11;
 
@@ -87,8 +106,8 @@ int init_params();
 // and of the batch settings alike (numbers bit for bit, texts up to their end).
 bool same_plan(const SimParams& a, const BatchParams& a_batch, const SimParams& b, const BatchParams& b_batch);
 
-// The parameter file's key of Perror flag k (1..35) and of Berror flag k
-// (1..10); nullptr for any other k.
+// The parameter file's key of Perror flag k (1..NPERROR - 1) and of Berror
+// flag k (1..10); nullptr for any other k.
 const char* param_key_of_flag(int k);
 const char* batch_key_of_flag(int k);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "params.h"
+#include "params_flows.h"
 #include "returns_plan.h"
 #include "util.h"
 
@@ -88,6 +89,7 @@ void write_params(FILE* stream) {
     std::fprintf(stream, "Batch SSI On/Off........ %s\n", flag_word(BatchDat.BothSSIs));
     std::fputs("================================\n\n", stream);
     write_returns_info(stream);
+    write_flows_info(stream);
 }
 
 void write_returns_info(FILE* stream) {

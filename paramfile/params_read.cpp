@@ -9,6 +9,7 @@
 
 #include "ini.h"
 #include "params.h"
+#include "params_flows.h"
 #include "params_lines.h"
 #include "returns_plan.h"
 #include "util.h"
@@ -198,6 +199,8 @@ unsigned char set_param(const char* key, const char* text) {
     return read_values(plan_path.c_str());
 }
 
+void note_param_key(const char* key, ParamKind kind, void* field) { note_key(key, kind, field); }
+
 bool param_key_read(const char* key) { return key && INI_WasAsked(PARAM_SECTION, key); }
 
 bool param_key_field(const char* key, ParamKind* kind, void** field, const char** name) {
@@ -310,6 +313,8 @@ unsigned char read_values(const char* path) {
                          "the ending age (" + std::to_string(p.end_age) + ") is below the retirement age (" +
                              std::to_string(p.start_age) + ")");
     }
+
+    read_flows(p);
 
     // The returns file the plan names is read now, so that a missing file or
     // column shows before anything runs.

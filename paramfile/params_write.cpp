@@ -6,6 +6,7 @@
 
 #include "crt.h"
 #include "params.h"
+#include "params_flows.h"
 #include "returns_plan.h"
 #include "safe_write.h"
 
@@ -133,6 +134,9 @@ int save_params(const char* path) {
     if (mix[2]) text_line(f, "returns_mix3", p.returns_mix3);
     if (block) value_line(f, Perror, 41, "returns_block", "%u", unsigned(p.returns_block));
     if (real) value_line(f, Perror, 42, "returns_real", "%s", yn(p.returns_real));
+    // The cash flows follow, only those whose amount is not 0 (or that hold
+    // a value in error as written).
+    write_flows(f, SEPARATOR);
 
     // Then every line of the file as read that the program does not write
     // itself: the user's comments and the keys it does not use.

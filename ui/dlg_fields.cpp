@@ -147,6 +147,10 @@ QString flag_typed(const unsigned char* flags, int k) {
     return text ? QString::fromUtf8(text) : QString();
 }
 
+QString not_a_number_reason(const QString& text, double value) {
+    return QString::fromStdString(number_reason(text.toUtf8().constData(), value));
+}
+
 void text_to_buffer(const QString& text, char* buf, size_t size) {
     if (size == 0) return;
     QString t = text;

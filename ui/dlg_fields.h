@@ -81,6 +81,11 @@ void clear_flag_reasons();
 void set_flag_typed(const unsigned char* flags, int k, const QString& text);
 QString flag_typed(const unsigned char* flags, int k);
 
+// Why the parsers turned `text` down after reading `value` from its start,
+// as the plan reader says it (number_reason): "'12x' is not a number: only
+// its start reads, as 12".
+QString not_a_number_reason(const QString& text, double value);
+
 // Copies `text` into the byte buffer `buf` of `size` bytes in the local 8-bit
 // encoding, cut to the whole characters that fit before the NUL.
 void text_to_buffer(const QString& text, char* buf, size_t size);

@@ -19,6 +19,10 @@ int DlgData(QWidget* owner);  // "Data Input": edits params, sets Perror
 // length. Returns 1 when OK stored them (their flags set as a plan's reading
 // sets them, Perror[0] brought up to date), 0 after Cancel, which changes nothing.
 int DlgReturns(QWidget* owner);
+// "Cash Flows": the plan's flows as a table. Returns 1 when OK stored them
+// (their flags set as a plan's reading sets them, with the reasons, Perror[0]
+// brought up to date), 0 after Cancel, which changes nothing.
+int DlgFlows(QWidget* owner);
 int DlgBatch(QWidget* owner);    // "Batch variations": edits BatchDat, sets Berror
 int DlgSaveRes(QWidget* owner);  // "Save Results" after a single run
 int DlgSBatch(QWidget* owner);   // "Save Results" after a batch run

@@ -71,6 +71,7 @@ const MenuItem menu_items[] = {
     {nullptr, CMD_EXIT, "E&xit", QKeySequence::Quit, nullptr},
     {"&Simulation", CMD_INPUT, "&Input/Review Source Data", QKeySequence::UnknownKey, nullptr},
     {nullptr, CMD_RETURNS, "&Market Returns...", QKeySequence::UnknownKey, nullptr},
+    {nullptr, CMD_FLOWS, "Cash &Flows...", QKeySequence::UnknownKey, nullptr},
     {nullptr, CMD_RUN, "&Run Single Simulation", QKeySequence::UnknownKey, "Ctrl+R"},
     {nullptr, CMD_SAVE_RESULTS, "&Save Results", QKeySequence::UnknownKey, nullptr},
     {nullptr, CMD_CHARTS, "Show &Charts", QKeySequence::UnknownKey, nullptr},
@@ -151,6 +152,8 @@ public:
                 return DlgData(w_);
             case FormId::Returns:
                 return DlgReturns(w_);
+            case FormId::Flows:
+                return DlgFlows(w_);
             case FormId::Batch:
                 return DlgBatch(w_);
             case FormId::SaveResults:
@@ -564,6 +567,10 @@ void MainWindow::command(int id) {
 
         case CMD_RETURNS:
             command_returns(fe);
+            break;
+
+        case CMD_FLOWS:
+            command_flows(fe);
             break;
 
         case CMD_RUN: {

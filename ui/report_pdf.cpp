@@ -40,6 +40,7 @@
 #include "msgbox.h"
 #include "paint.h"
 #include "params.h"
+#include "params_flows.h"
 #include "reports.h"
 #include "returns_plan.h"
 #include "safe_write.h"
@@ -332,6 +333,14 @@ std::vector<std::vector<InputRow>> input_rows() {
                       {label(26), money(p.soc_sec_amt)},
                       {label(27), rate(p.soc_sec_inflation)},
                       {label(28), yes_no(p.soc_sec_use)}});
+    // The cash flows, as the summary report lists them.
+    if (plan_has_flows(p)) {
+        std::vector<InputRow> flows = {{"Cash flows", QString::fromStdString(flows_counts_text(p))}};
+        for (int i = 0; i < NFLOWS; ++i)
+            if (flow_used(p.flow[i]))
+                flows.push_back({QString("Cash flow %1").arg(i + 1), QString::fromStdString(flow_text(p.flow[i]))});
+        groups.push_back(flows);
+    }
     std::vector<InputRow> controls;
     if (p.return_model != RETURN_HISTORY) controls.push_back({label(29), QString::number(p.num_sims)});
     controls.push_back({label(30), yes_no(p.logs)});
@@ -650,6 +659,11 @@ int report_main(const QStringList& args) {
     errno = 0;
     const unsigned char rc = read_params(QFile::encodeName(plan).constData(), 1);
     const int why = errno;
+    // The lines of the plan the program does not read are named, as the
+    // command-line program names them.
+    if (rc == 0 || rc == 100 || rc == 101)
+        for (const std::string& w : plan_warnings(QFile::encodeName(plan).constData()))
+            std::fprintf(stderr, "Warning: %s\n", w.c_str());
     switch (rc) {
         case 0:
             break;

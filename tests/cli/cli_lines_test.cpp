@@ -64,10 +64,13 @@ TEST_F(CliKeys, FlaggedKeysNameWhatTheReaderFlagged) {
         if (key.find("_name") != std::string::npos || key == "SummaryFile" || key == "HistogramFile") continue;
         const bool flag =
             key == "soc_sec_use" || key == "logs" || key == "detail_summary" || key == "histogram" || key == "debug";
-        cases.push_back({perror_key(k), flag ? "maybe" : "4x"});
+        // A cash flow's first age of 4 would put its last age (0) below it, flagged too.
+        const bool first_age = key.size() > 9 && key.compare(key.size() - 9, 9, "_from_age") == 0;
+        cases.push_back({perror_key(k), flag ? "maybe" : first_age ? "0x" : "4x"});
     }
     for (int k = 1; k < NBERROR; ++k) cases.push_back({berror_key(k), k <= 6 ? "4x" : "maybe"});
-    ASSERT_EQ(cases.size(), 47u);
+    // 42 plan keys less their 5 names, 10 batch keys, and 4 of each cash flow (not its name).
+    ASSERT_EQ(cases.size(), 47u + 4u * NFLOWS);
     const fs::path file = dir_ / "flagged.ini";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

@@ -87,12 +87,25 @@ TEST_F(CliReadme, ExampleOutputsAsShown) {
          "what-if.csv",
          3,
          ""},
+        {"a plan with cash flows", {"run", "couple-two-incomes.ini"}, "run-couple-two-incomes.txt", "", 0, ""},
+        {"a flow's amount set",
+         {"run", "couple-two-incomes.ini", "--set", "flow3_amount=-30000"},
+         "set-flow-couple-two-incomes.txt",
+         "",
+         0,
+         ""},
+        {"a sweep over a flow's first age",
+         {"sweep", "couple-two-incomes.ini", "--over", "flow1_from_age=62:70:1"},
+         "sweep-flow-couple-two-incomes.txt",
+         "",
+         0,
+         ""},
     };
     const std::string readme = read_text(KV_README);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(plans());
-        for (const char* name : {"couple-62.ini", "lean-60.ini", "widow-70.ini"})
+        for (const char* name : {"couple-62.ini", "lean-60.ini", "widow-70.ini", "couple-two-incomes.ini"})
             put_cli_plan(name, read_file(fs::path(KV_EXAMPLES) / name));
         const std::string want = read_text(fs::path(KV_README_DATA) / c.expected);
         ASSERT_NE(want, "");

@@ -181,9 +181,31 @@ TEST_P(FastRunWidth, NamedPlans) {
          true},
         {"a doubled full total beyond the float range",
          [] { params.cat1_expense_amount_max = 1.8e38f, params.cat1_expense_amount_min = 1e38f; }, true},
+        {"ten cash flows", [] { ten_flows(); }, true},
+        {"a cash flow that empties the estate", [] { set_flow(3, "Lawsuit", -900000, 70, 70, 0); }, true},
+        {"cash flows that refill mode 2's reserve",
+         [] { set_flow(0, "Gift", 60000, 66, 90, 0), set_flow(9, "Rent", 45000.5f, 70, 95, 4.4f); }, true},
+        {"cash flows at the oldest ages",
+         [] {
+             params.start_age = UINT32_MAX - 20, params.end_age = UINT32_MAX;
+             set_flow(0, "Pension", 7000, 0, UINT32_MAX, 2.5f), set_flow(1, "Roof", -50000, UINT32_MAX, UINT32_MAX, 0);
+         },
+         true},
+        {"cash flows that overflow to infinity",
+         [] { set_flow(0, "Windfall", 3e38f, 66, 95, 0), set_flow(1, "Debt", -3e38f, 70, 95, 50); }, true},
+        {"a cash flow whose growth wipes it out", [] { set_flow(2, "Bonus", 40000, 65, 95, -100); }, true},
+        {"cash flows that cancel out", [] { set_flow(0, "In", 5000, 65, 95, 0), set_flow(1, "Out", -5000, 65, 95, 0); },
+         true},
         {"trials too long for the fast way", [] { params.end_age = 65 + 5000, params.num_sims = 2; }, false},
+        {"cash flows in trials too long for the fast way",
+         [] {
+             ten_flows(), set_flow(3, "Late annuity", 4000, 2000, 4000, 1), params.end_age = 65 + 5000,
+                                                                            params.num_sims = 2;
+         },
+         false},
         {"a run log takes the year-by-year way", [] { params.logs = true, params.num_sims = 3; }, false},
         {"debug lines take the year-by-year way", [] { params.debug = true, params.num_sims = 3; }, false},
+        {"cash flows with a run log", [] { ten_flows(), params.logs = true, params.num_sims = 3; }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

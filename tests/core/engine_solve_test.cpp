@@ -42,6 +42,14 @@ void couple_plan() {
     params.num_sims = 1500;
 }
 
+// The couple's plan with ten cash flows (engine_test_support.h) moved to
+// its ages: the trials still run the reference way in each check.
+void couple_flows_plan() {
+    couple_plan();
+    ten_flows();
+    params.start_amount = 900000;
+}
+
 // A lean plan without social security that often runs dry.
 void lean_plan() {
     reset_plan();
@@ -185,6 +193,9 @@ TEST_P(SolveWidth, AnswersCheckedByPlainRuns) {
         {"couple, spending at 90 %", couple_plan, SOLVE_SPENDING, 900, 70000},
         {"couple, end age at 90 %", couple_plan, SOLVE_HORIZON, 900, 70000},
         {"couple, stash at 97.5 %", couple_plan, SOLVE_STASH, 975, 70000},
+        {"couple with cash flows, stash at 90 %", couple_flows_plan, SOLVE_STASH, 900, 70000},
+        {"couple with cash flows, spending at 85 %", couple_flows_plan, SOLVE_SPENDING, 850, 70000},
+        {"couple with cash flows, end age at 90 %", couple_flows_plan, SOLVE_HORIZON, 900, 70000},
         {"lean, stash at 75 %", lean_plan, SOLVE_STASH, 750, 30000},
         {"lean, spending at 80.5 %", lean_plan, SOLVE_SPENDING, 805, 30000},
         {"lean, end age at 60 %", lean_plan, SOLVE_HORIZON, 600, 30000},

@@ -43,6 +43,13 @@ std::vector<SimParams> variations() {
             p.num_sims = trials[(i + j) % 3];
             plans.push_back(p);
         }
+    // The same with ten cash flows, a first age moved by the plan.
+    for (size_t k = 0; k < 9; ++k) {
+        params = plans[k];
+        ten_flows();
+        params.flow[1].from_age = 66 + uint32_t(k);
+        plans.push_back(params);
+    }
     return plans;
 }
 

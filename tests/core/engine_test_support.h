@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -101,4 +102,30 @@ inline void mixed_plan(uint32_t trials) {
     params.soc_sec_amt = 15000;
     params.soc_sec_inflation = 1.7f;
     params.num_sims = trials;
+}
+
+// Puts a flow into slot i (0 .. NFLOWS - 1) of `params`.
+inline void set_flow(int i, const char* name, float amount, uint32_t from_age, uint32_t to_age, float growth) {
+    CashFlow& f = params.flow[i];
+    f = CashFlow{};
+    std::snprintf(f.name, sizeof f.name, "%s", name);
+    f.amount = amount;
+    f.from_age = from_age;
+    f.to_age = to_age;
+    f.growth = growth;
+}
+
+// Ten cash flows on a plan of ages 65 to 95: before, inside and after the
+// plan, one-offs, growth up and down, incomes and expenses.
+inline void ten_flows() {
+    set_flow(0, "Pension", 12000, 60, 95, 1.5f);                 // started before the plan: today's amount at 65
+    set_flow(1, "Second social security", 9000, 70, 120, 2.1f);  // inside, on past the plan's end
+    set_flow(2, "Part-time work", 20000, 55, 64, 0);             // wholly before the plan: never paid
+    set_flow(3, "Annuity", 5000, 96, 110, 0);                    // wholly after it: never paid
+    set_flow(4, "New roof", -30000, 72, 72, 0);                  // a one-off
+    set_flow(5, "Car", -25000.7f, 75, 75, 3);                    // a one-off's growth plays no part
+    set_flow(6, "Travel", -8000, 65, 75, -3.3f);                 // spending that drops with age
+    set_flow(7, "Help for a child", -6000.5f, 66, 69, 7.7f);
+    set_flow(8, "Inheritance", 150000, 80, 80, 0);
+    set_flow(9, "Room let", 3333.3f, 65, 95, 2.9f);
 }

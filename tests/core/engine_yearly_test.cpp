@@ -199,6 +199,8 @@ TEST_P(YearlyRunWidth, FiguresOfVariedPlansAreExact) {
              yearly_set_windows(100, 0);
          }},
         {"windows too narrow: replays find the places", [] { mixed_plan(6000), yearly_set_windows(64, 1e-3); }},
+        {"ten cash flows", [] { mixed_plan(5000), ten_flows(), yearly_set_windows(100, 0); }},
+        {"ten cash flows, narrow windows", [] { mixed_plan(3000), ten_flows(), yearly_set_windows(64, 1e-3); }},
     };
     for (unsigned threads : {1u, 3u})
         for (const Case& c : cases) {

@@ -10,6 +10,7 @@
 
 #include "messages.h"
 #include "params.h"
+#include "params_flows.h"
 #include "state.h"
 
 namespace {
@@ -20,6 +21,8 @@ const char* form_name(FormId f) {
             return "Data Input";
         case FormId::Returns:
             return "Market Returns";
+        case FormId::Flows:
+            return "Cash Flows";
         case FormId::Batch:
             return "Batch variations";
         case FormId::SaveResults:
@@ -167,6 +170,22 @@ TEST_F(CommandsTest, ReturnsCancelLeavesTheResults) {
     command_returns(fe);
     expect({"form: Market Returns", "repaint",
             "tell: Errors in input data.  Fields in error are highlighted in red.\n\nFile"});
+    EXPECT_EQ(SimRun, 0);
+}
+
+TEST_F(CommandsTest, CashFlowsOkSaysOnlyThatValuesAreInError) {
+    SimRun = 1;
+    command_flows(fe);  // Cancel
+    expect({"form: Cash Flows"});
+    EXPECT_EQ(SimRun, 1);
+
+    fe.transcript.clear();
+    fe.forms[FormId::Flows] = [] {
+        Perror[0] = Perror[FLOW_FLAG0 + 1] = 1;  // the form showed it red, with why
+        return 1;
+    };
+    command_flows(fe);
+    expect({"form: Cash Flows", "repaint", "tell: Errors in input data.  Fields in error are highlighted in red."});
     EXPECT_EQ(SimRun, 0);
 }
 

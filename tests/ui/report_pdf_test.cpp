@@ -517,6 +517,11 @@ private slots:
         QTest::newRow("values in error") << QStringList{"--report", "bad-values.ini", out} << 3
                                          << "kestrovanda: the plan \"bad-values.ini\" holds values in error; correct "
                                             "them in the program first\n";
+        // The lines of the plan it does not read are named first, as the CLI names them.
+        QTest::newRow("unknown key named")
+            << QStringList{"--report", "misspelt.ini", out} << 3
+            << "Warning: misspelt.ini, line 3: unknown key 'start_amout' (did you mean "
+               "start_amount?)\nkestrovanda: the plan \"misspelt.ini\" holds values in error";
         QTest::newRow("over the plan itself")
             << QStringList{"--report", "logged.ini", "./logged.ini"} << 2
             << "kestrovanda: the report \"./logged.ini\" would replace the plan itself\n";
@@ -537,6 +542,7 @@ private slots:
         };
         QVERIFY(write("malformed.ini", "[Zelvaron]\nthis is no key and value\n"));
         QVERIFY(write("bad-values.ini", "[Zelvaron]\nnum_sims = many\n"));
+        QVERIFY(write("misspelt.ini", "[Zelvaron]\nnum_sims = many\nstart_amout = 5\n"));
         const QByteArray logged = "[Zelvaron]\nnum_sims = 5\nlogs = Y\n";
         QVERIFY(write("logged.ini", logged));
         // The run log cannot be created where a folder bears its name.

@@ -717,10 +717,7 @@ namespace {
 bool write_whole(QWidget* owner, const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit()) return true;
-    msg_box(
-        owner,
-        QString("The chart could not be saved to \"%1\".\n%2").arg(QDir::toNativeSeparators(path), file.errorString()),
-        MainWinName);
+    msg_box(owner, QString(MSG_CHART_NOT_SAVED).arg(QDir::toNativeSeparators(path), file.errorString()), MainWinName);
     return false;
 }
 

@@ -12,9 +12,9 @@
 
 #include "crt.h"
 #include "dlg_fields.h"
-#include "field_labels.h"
 #include "gooey.h"
 #include "ini.h"
+#include "labels.h"
 #include "msgbox.h"
 #include "params.h"
 #include "settings.h"
@@ -40,10 +40,7 @@ protected:
             const QFileInfo chosen(files.first());
             const QString folder = chosen.absolutePath();
             if (acceptMode() == AcceptSave && !chosen.isDir() && !QFileInfo(folder).isDir()) {
-                msg_box(this,
-                        QString("The folder \"%1\" does not exist.\nCheck the name and try again.")
-                            .arg(QDir::toNativeSeparators(folder)),
-                        MainWinName);
+                msg_box(this, QString(MSG_NO_FOLDER).arg(QDir::toNativeSeparators(folder)), MainWinName);
                 return;
             }
         }
@@ -86,7 +83,7 @@ QString choose_file(QWidget* owner, bool save, const QString& proposed) {
 bool path_bytes(QWidget* owner, const QString& path, QByteArray& bytes) {
     bytes = QFile::encodeName(path);
     if (bytes.size() > 259 || bytes.contains('\0')) {
-        msg_box(owner, QString("The file name is too long (at most 259 characters):\n%1").arg(path), MainWinName);
+        msg_box(owner, QString(MSG_NAME_TOO_LONG).arg(path), MainWinName);
         return false;
     }
     return true;
@@ -131,21 +128,12 @@ bool open_plan_file(QWidget* owner, const QString& given, char* target, bool rem
     }
     if (code == 1) {
         QFile file(path);
-        const QString why = file.open(QIODevice::ReadOnly) ? QString("cannot be read") : file.errorString();
-        msg_box(
-            owner,
-            QString("Cannot open the parameter file \"%1\": %2.\nThe parameters and the current file are unchanged.")
-                .arg(path, why),
-            MainWinName);
+        const QString why = file.open(QIODevice::ReadOnly) ? QString(MSG_CANNOT_READ) : file.errorString();
+        msg_box(owner, QString(MSG_CANNOT_OPEN_PLAN).arg(path, why), MainWinName);
         return false;
     }
     if (code == 2) {
-        msg_box(owner,
-                QString("The parameter file \"%1\" holds a malformed line (line %2).\n"
-                        "The parameters and the current file are unchanged.")
-                    .arg(path)
-                    .arg(INI_ErrorLine()),
-                MainWinName);
+        msg_box(owner, QString(MSG_MALFORMED_PLAN).arg(path).arg(INI_ErrorLine()), MainWinName);
         return false;
     }
     set_target(target, bytes);
@@ -156,11 +144,9 @@ bool open_plan_file(QWidget* owner, const QString& given, char* target, bool rem
     // command-line program warns of them.
     QStringList warnings;
     for (const std::string& w : plan_warnings(QFile::encodeName(QFileInfo(path).fileName()).constData()))
-        warnings << "Warning: " + QString::fromLocal8Bit(w.c_str());
+        warnings << MSG_WARNING_PREFIX + QString::fromLocal8Bit(w.c_str());
     QStringList parts;
-    if (Perror[0])
-        parts << QString("Errors data file.  Please check source data. Parameters in error are highlighted in red.") +
-                     "\n\n" + error_details().join("\n");
+    if (Perror[0]) parts << QString(MSG_FILE_ERRORS) + "\n\n" + QString::fromStdString(joined(error_details(), "\n"));
     if (!warnings.isEmpty()) parts << warnings.join("\n");
     if (!parts.isEmpty()) msg_box(owner, parts.join("\n\n"), MainWinName);
     return true;
@@ -181,7 +167,7 @@ bool SaveAsDialog(QWidget* owner, char* target) {
     const bool is_current =
         !current.isEmpty() && chosen.exists() && chosen.canonicalFilePath() == QFileInfo(current).canonicalFilePath();
     if (chosen.exists() && !chosen.isDir() && !is_current &&
-        !msg_ask(owner, QString("\"%1\" already exists.\nDo you want to replace it?").arg(path), MainWinName))
+        !msg_ask(owner, QString(MSG_REPLACE_FILE).arg(path), MainWinName))
         return false;
 
     // Only a name the plan was written to becomes current: a later "Save
@@ -198,7 +184,7 @@ bool save_source_file(QWidget* owner, const char* path) {
         recent_plans_add(QFile::decodeName(path));
         return true;
     }
-    QString text = QString("The parameters could not be saved to \"%1\".").arg(QFile::decodeName(path));
+    QString text = QString(MSG_PLAN_NOT_SAVED).arg(QFile::decodeName(path));
     if (*crt_last_error()) text += "\n" + QString::fromLocal8Bit(crt_last_error());
     msg_box(owner, text, MainWinName);
     return false;
@@ -211,35 +197,6 @@ QStringList keys_in_error() {
     for (int k = 1; k < NBERROR; ++k)
         if (Berror[k]) keys << QString::fromLatin1(batch_key_of_flag(k));
     return keys;
-}
-
-bool save_errors_accepted(QWidget* owner) {
-    // Saved as read, a flagged value would come back unmarked: "12x" is
-    // written as 12 and reads without a flag.
-    const QStringList labels = labels_in_error();
-    if (labels.isEmpty()) return true;
-    return msg_ask(owner, QString("The plan holds values in error (%1). Save it as it is?").arg(labels.join(", ")),
-                   MainWinName);
-}
-
-bool run_errors_accepted(QWidget* owner, bool with_batch) {
-    // The run would take a value nobody wrote: "1.5M" read as 1, say.
-    const QStringList labels = labels_in_error(with_batch);
-    if (labels.isEmpty()) return true;
-    return msg_ask(owner, QString("The plan holds values in error (%1). Run it as it is?").arg(labels.join(", ")),
-                   MainWinName);
-}
-
-QStringList error_details(bool with_params, bool with_batch) {
-    QStringList lines;
-    auto line = [](const QString& label, const QString& why) { return why.isEmpty() ? label : label + ": " + why; };
-    if (with_params)
-        for (int k : param_flags_in_form_order())
-            if (Perror[k]) lines << line(param_form_label(k), flag_reason(Perror, k));
-    if (with_batch)
-        for (int k = 1; k < NBERROR; ++k)
-            if (Berror[k]) lines << line(batch_form_label(k), flag_reason(Berror, k));
-    return lines;
 }
 
 void chooser_queue_path(const QString& path) { queued.push_back(path); }

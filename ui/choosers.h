@@ -53,24 +53,6 @@ bool save_source_file(QWidget* owner, const char* path);
 // the file's order.
 QStringList keys_in_error();
 
-// Before the plan is saved: when it holds values in error, asks "The plan
-// holds values in error (<labels>). Save it as it is?" (No the default), the
-// values named by their form labels in the forms' order.
-// Returns true when there are none or the answer was yes.
-bool save_errors_accepted(QWidget* owner);
-
-// Before a run, a batch, a solve or a report: when the plan holds values in
-// error (the batch settings' too when `with_batch`), asks "The plan holds
-// values in error (<labels>). Run it as it is?" (No the default). Returns
-// true when there are none or the answer was yes.
-bool run_errors_accepted(QWidget* owner, bool with_batch);
-
-// The values in error, one line each: the form label, then why when that is
-// known ("Stash: '1.5M' is not a number; 1 was read"); those of the plan
-// (Perror) when `with_params`, then those of the batch settings (Berror) when
-// `with_batch`.
-QStringList error_details(bool with_params = true, bool with_batch = true);
-
 // What a chooser was asked to show.
 struct ChooserRequest {
     bool save;         // the save-as chooser (the file need not exist)

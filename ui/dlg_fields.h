@@ -1,5 +1,5 @@
-// dlg_fields.h: the edit fields of the input forms and how a record's fields
-// are shown in them and read back from them.
+// dlg_fields.h: the Qt edit fields of the input forms, shown and read back
+// through the layer's field logic (forms.h).
 //
 // Every number passes through a text of at most 19 characters. A field takes
 // no more than that from the keyboard; a value whose text does not fit (or does
@@ -13,8 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// Longest number text a field reads (the rest of its 20-byte buffer is the NUL).
-constexpr int FIELD_READ_LIMIT = 19;
+#include "forms.h"
 
 // Colours of an edit field: its text, the background right behind the text,
 // and the brush for the rest of the field.
@@ -56,44 +55,14 @@ private:
 // form's background (Window), not in the faint colour of a disabled field.
 void show_readable(FieldEdit* edit);
 
-enum class FieldFmt {
-    Int,     // "%d", read with atoi_e
-    Amount,  // "$1,234,567" (amount_text), read with ctof_e
-    Rate,    // "%8.3f", read with atof_e
-    Name,    // the text itself, no flag
-};
-
-// One field of a form bound to a record field and its error flag.
-struct Field {
-    int id;
-    FieldFmt fmt;
-    void* value;  // uint32_t* (Int), float* (Amount, Rate), char* (Name)
-    size_t size;  // Name: bytes of its buffer
-    int flag;     // index of its error flag; 0 for none
-};
-
-inline Field int_field(int id, uint32_t* v, int flag) { return {id, FieldFmt::Int, v, 0, flag}; }
-inline Field amount_field(int id, float* v, int flag) { return {id, FieldFmt::Amount, v, 0, flag}; }
-inline Field rate_field(int id, float* v, int flag) { return {id, FieldFmt::Rate, v, 0, flag}; }
-inline Field name_field(int id, char* v, size_t size) { return {id, FieldFmt::Name, v, size, 0}; }
-
-// The text a field shows for its record value.
-QString field_text(const Field& f);
-
-// Shows the value in `edit`; the text is red when the field's flag in `flags`
-// is set now (it stays so while the form is open), and its tooltip then says
-// why (flag_reason). A flagged field whose text was kept (flag_typed) shows
-// that text, as the user typed it, instead of the value read from it.
+// Shows the value in `edit` as field_shown() says (a name as its bytes in the
+// local 8-bit encoding, no longer than the read limit): red while flagged,
+// with its reason as the tooltip.
 void fill_field(FieldEdit* edit, const Field& f, const unsigned char* flags);
 
-// Reads `edit` back into the record and sets the field's flag in `flags` to
-// the parser's verdict, noting why when it is flagged and keeping the text.
-// Number texts longer than the read limit are never cut: the value stays and
-// the flag is set; so it does when the user left a shown text that does not
-// read back (an amount too large for its text, say), and when the user left
-// a kept text in error as it was: it stays in error until it is changed. An
-// amount the program cannot show (above $2,147,483,647, or negative) is
-// flagged with the limit as its reason.
+// Reads `edit` back into the record: a number through store_text() (the
+// field's modified state saying whether the user changed it), a name into its
+// buffer, cut to the read limit and to whole characters.
 void store_field(const FieldEdit* edit, const Field& f, unsigned char* flags);
 
 // Why a flagged value is in error, shown as the tooltip of its red field:
@@ -116,16 +85,6 @@ QString flag_typed(const unsigned char* flags, int k);
 // as the plan reader says it (number_reason): "'12x' is not a number: only
 // its start reads, as 12".
 QString not_a_number_reason(const QString& text, double value);
-
-// The same, but a negative amount says what it is ("'-3' is negative, which
-// this amount cannot be"; "... this value ..." when not `amount`).
-QString parse_reason(const QString& text, double value, bool amount);
-
-// The reasons of the checks across fields, with the plan's values:
-// "the ending age (60) is below the retirement age (65)" and "the least
-// amount ($5,000) is above the full amount ($4,000)".
-QString ending_age_reason();
-QString amounts_reason(float least, float full);
 
 // Copies `text` into the byte buffer `buf` of `size` bytes in the local 8-bit
 // encoding, cut to the whole characters that fit before the NUL.

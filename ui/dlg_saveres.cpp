@@ -68,7 +68,7 @@ bool names_stay_in_folder(DlgForm& dlg, const char* srcpath) {
             const QString folder =
                 QFileInfo(QDir(QString::fromLocal8Bit(srcpath)).filePath(QString::fromLocal8Bit(name))).absolutePath();
             if (QFileInfo(folder).isDir()) continue;
-            reasons << QString("%1: the folder \"%2\" does not exist.").arg(n.key, QDir::toNativeSeparators(folder));
+            reasons << QString(MSG_RESULTS_NO_FOLDER).arg(n.key, QDir::toNativeSeparators(folder));
         } else {
             reasons << QString::fromLocal8Bit(crt_last_error());
         }
@@ -93,9 +93,7 @@ bool replacing_accepted(DlgForm& dlg, const char* srcpath) {
         if (!n.used) continue;
         const QFileInfo file(folder.filePath(dlg.control<FieldEdit>(n.id)->text()));
         if (!file.exists() || file.isDir()) continue;
-        if (!msg_ask(&dlg,
-                     QString("\"%1\" already exists.\nDo you want to replace it?")
-                         .arg(QDir::toNativeSeparators(file.filePath())),
+        if (!msg_ask(&dlg, QString(MSG_REPLACE_FILE).arg(QDir::toNativeSeparators(file.filePath())),
                      QString::fromLatin1(MainWinName)))
             return false;
     }
@@ -140,7 +138,7 @@ int save_form(QWidget* owner, char* srcpath, bool batch) {
     crt_clear_error();
     if ((batch ? save_batch_results(srcfile) : save_results(srcfile)) != 0) {
         QString why = QString::fromLocal8Bit(crt_last_error());
-        if (why.isEmpty()) why = QStringLiteral("report file error: the results could not be saved");
+        if (why.isEmpty()) why = QString(MSG_RESULTS_NOT_SAVED);
         // Name the file that failed: the reason alone does not say which one.
         if (save_results_file()[0] != '\0') why += QStringLiteral("\n\n") + QString::fromLocal8Bit(save_results_file());
         msg_box(owner, why, QString::fromLatin1(MainWinName));

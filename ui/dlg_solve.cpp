@@ -37,8 +37,7 @@ const Quantity quantities[] = {
     {SOLVE_HORIZON, "Ending age: the latest that still reaches it", {4}},
 };
 
-const char* const BadTarget =
-    "The target success rate must be a whole or one-decimal percent above 0 and at most 100, such as 90 or 87.5.";
+const char* const BadTarget = MSG_BAD_TARGET;
 
 enum Column { ColMode, ColAnswer, ColSuccesses, ColBeyond, ColBeyondSuccesses, NColumns };
 const char* const column_titles[NColumns] = {"Mode", "Answer", "Successes", "One step beyond", "Successes there"};
@@ -227,12 +226,12 @@ void SolveForm::startSolve() {
     auto result = std::make_shared<SolveResult>();
     crt_clear_error();
     work_->start(
-        this, "Solving...", [what, tenths, result] { return solve(what, tenths, SOLVE_ALL_MODES, result.get()); },
+        this, MSG_SOLVING, [what, tenths, result] { return solve(what, tenths, SOLVE_ALL_MODES, result.get()); },
         [this, result](int rc) {
             if (rc == 2) return;  // cancelled: nothing to show
             if (rc != 0) {
                 const QString reason = QString::fromLocal8Bit(crt_last_error());
-                msg_box(this, reason.isEmpty() ? QString("The plan could not be solved.") : reason, MainWinName);
+                msg_box(this, reason.isEmpty() ? QString(MSG_NOT_SOLVED) : reason, MainWinName);
                 return;
             }
             showAnswers(*result);

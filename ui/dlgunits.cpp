@@ -8,25 +8,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
 #include <algorithm>
-#include <cstdint>
-#include <limits>
 
 #include "access.h"
 #include "dlg_fields.h"
-
-int mul_div(int number, int numerator, int denominator) {
-    if (denominator == 0) return -1;
-    int64_t product = int64_t(number) * numerator;
-    bool negative = (product < 0) != (denominator < 0);
-    uint64_t p = product < 0 ? uint64_t(-product) : uint64_t(product);
-    uint64_t d = denominator < 0 ? uint64_t(-int64_t(denominator)) : uint64_t(denominator);
-    uint64_t q = (p + d / 2) / d;  // halves round away from zero
-    if (q > uint64_t(std::numeric_limits<int>::max())) return -1;
-    return negative ? -int(q) : int(q);
-}
 
 QFont dlg_font() {
     // The forms were designed for the 8-point shell dialog font; where the
@@ -153,40 +139,17 @@ void DlgForm::wire_buttons(int ok_id, int cancel_id, std::function<void()> on_ok
 
 namespace {
 
-// Puts "&" before the first letter or digit of `text` not in `used` (before
-// its first one when all are taken) and notes it as used. A text that has a
-// mnemonic already keeps it.
-QString with_mnemonic(const QString& text, QString& used) {
-    const qsizetype marked = text.indexOf(QRegularExpression("&[^&]"));
-    if (marked >= 0) {
-        used += text.at(marked + 1).toLower();
-        return text;
-    }
-    qsizetype at = -1;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i).toLower();
-        if (!c.isLetterOrNumber() || c.unicode() > 127) continue;
-        if (at < 0) at = i;
-        if (!used.contains(c)) {
-            at = i;
-            break;
-        }
-    }
-    if (at < 0) return text;
-    used += text.at(at).toLower();
-    QString out = text;
-    out.replace("&", "&&");
-    // Every "&" before the place was doubled.
-    const qsizetype shift = text.left(at).count('&');
-    return out.insert(at + shift, '&');
+// The layer's mnemonic (with_mnemonic in forms.h) on a widget's text.
+QString mnemonic_text(const QString& text, std::string& used) {
+    return QString::fromStdString(with_mnemonic(text.toStdString(), used));
 }
 
 }  // namespace
 
 void DlgForm::assign_mnemonics(QWidget* ok, QWidget* cancel) {
-    QString used;
+    std::string used;
     auto mark = [&used](QWidget* w) {
-        if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(with_mnemonic(b->text(), used));
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) b->setText(mnemonic_text(b->text(), used));
     };
     mark(ok);
     mark(cancel);
@@ -195,7 +158,7 @@ void DlgForm::assign_mnemonics(QWidget* ok, QWidget* cancel) {
         if (qobject_cast<QLineEdit*>(w)) {
             QLabel* label = label_of(this, w);
             if (!label || label->buddy()) continue;
-            label->setText(with_mnemonic(label->text(), used));
+            label->setText(mnemonic_text(label->text(), used));
             label->setBuddy(w);
         } else {
             mark(w);
@@ -210,4 +173,19 @@ void DlgForm::showEvent(QShowEvent* e) {
         frame.moveCenter(s->geometry().center());
         move(frame.topLeft());
     }
+}
+
+void fill_form(DlgForm& dlg, const FormTable& form, const unsigned char* flags) {
+    for (const Field& f : form.fields) fill_field(dlg.control<FieldEdit>(f.id), f, flags);
+    for (const FormSwitch& s : form.switches) dlg.control<QCheckBox>(s.id)->setChecked(*s.value);
+}
+
+std::string QtFormValues::text(int id) const { return dlg_.control<FieldEdit>(id)->text().toStdString(); }
+
+bool QtFormValues::modified(int id) const { return dlg_.control<FieldEdit>(id)->isModified(); }
+
+bool QtFormValues::checked(int id) const { return dlg_.control<QCheckBox>(id)->isChecked(); }
+
+void QtFormValues::read_name(int id, char* buf, size_t size) const {
+    text_to_buffer(dlg_.control<FieldEdit>(id)->text().left(FIELD_READ_LIMIT), buf, size);
 }

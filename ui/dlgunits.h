@@ -1,10 +1,8 @@
-// dlgunits.h: dialog units and dialog forms built from tables of controls.
+// dlgunits.h: Qt forms built from the layer's tables of controls (forms.h).
 //
-// A form is laid out in dialog units, the platform's font-relative measure:
-// a horizontal unit is a quarter of the dialog font's average letter width,
-// a vertical unit an eighth of its height. Each dialog describes its controls
-// as rows {id, kind, text, x, y, w, h}; build_controls turns the rows into
-// widgets placed at those pixels, each named by its id ("40010").
+// build_controls turns the rows {id, kind, text, x, y, w, h}, laid out in
+// dialog units, into widgets placed at those pixels, each named by its id
+// ("40010").
 #pragma once
 
 #include <QDialog>
@@ -14,17 +12,14 @@
 #include <span>
 #include <vector>
 
+#include "forms.h"
+
 // The base units of a font, in pixels: x is the average width of the 52
 // letters A-Z a-z (rounded as the platform rounds it), y the font's height.
 struct DlgBaseUnits {
     int x;
     int y;
 };
-
-// number * numerator / denominator, computed in 64 bits and rounded to the
-// nearest integer, halves away from zero. Returns -1 when the denominator is 0
-// or the result does not fit an int (as the platform's MulDiv does).
-int mul_div(int number, int numerator, int denominator);
 
 // The dialog font: "MS Shell Dlg" at 8 points where the platform has it, else
 // the platform's sans-serif at 8 points.
@@ -34,26 +29,6 @@ DlgBaseUnits dlg_base_units(const QFont& font);
 // A rectangle in dialog units converted to pixels; each of the four numbers is
 // converted on its own, as the platform places dialog controls.
 QRect dlg_rect(DlgBaseUnits u, int x, int y, int w, int h);
-
-enum class CtlKind {
-    Edit,        // edit field, scrolls its text horizontally
-    EditDigits,  // edit field that accepts only digit keys
-    EditShow,    // disabled edit field without border: shows text only
-    LText,       // static text, left-aligned
-    RText,       // static text, right-aligned
-    Group,       // group box
-    Check,       // auto check box
-    DefPush,     // default push button
-    Push,        // push button
-};
-
-// One control of a form. id 0 means the control has no id (and no name).
-struct CtlRow {
-    int id;
-    CtlKind kind;
-    const char* text;
-    int x, y, w, h;
-};
 
 // A modal form: fixed size, caption and close box, centred on the screen.
 // Escape and the close box end it as Cancel does.
@@ -94,4 +69,20 @@ private:
     DlgBaseUnits units_;
     std::vector<QWidget*> tab_;  // the controls that take the focus, in order
     bool stay_open_ = false;
+};
+
+// Shows a form's fields (fill_field) and switches from the plan.
+void fill_form(DlgForm& dlg, const FormTable& form, const unsigned char* flags);
+
+// The layer's view of an open Qt form: its fields and check boxes by id.
+class QtFormValues : public FormValues {
+public:
+    explicit QtFormValues(const DlgForm& dlg) : dlg_(dlg) {}
+    std::string text(int id) const override;
+    bool modified(int id) const override;
+    bool checked(int id) const override;
+    void read_name(int id, char* buf, size_t size) const override;
+
+private:
+    const DlgForm& dlg_;
 };

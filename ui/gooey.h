@@ -4,22 +4,13 @@
 #include <QWidget>
 #include <functional>
 
+#include "messages.h"
+#include "state.h"
+
 class LongWork;
 
 // Window title and the caption of every message box but the About box.
-constexpr const char* MainWinName = "Kestrovanda for Windows";
-
-// Full path of the current parameter file; "" until one was opened or saved.
-extern char srcfile[260];
-// Which results are current: 0 none, 1 a single run, 2 a batch run.
-extern unsigned char SimRun;
-// A form changed the plan in memory since it was last read, saved or reset:
-// New, Open and Exit ask first whether to save it.
-extern bool plan_changed;
-
-// Runs a form's OK, which reads its fields into the plan, and sets
-// `plan_changed` when that changed any value.
-void store_noting_changes(const std::function<void()>& store);
+constexpr const char* MainWinName = MSG_CAPTION;
 
 // The modal dialogs, each owned by `owner` (the main window). Each returns
 // when the dialog has closed; the result is always 0.

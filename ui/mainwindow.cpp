@@ -30,6 +30,7 @@
 #include "access.h"
 #include "charts.h"
 #include "choosers.h"
+#include "commands.h"
 #include "crt.h"
 #include "dlg_fields.h"
 #include "gooey.h"
@@ -92,19 +93,8 @@ QList<QKeySequence> command_keys(const MenuItem& item) {
     return keys;
 }
 
-const char* const InputErrors = "Errors in input data.  Fields in error are highlighted in red.";
-const char* const LogWarning =
-    "WARNING: Enabling logs and/or debug information\nwith more than 10 simulations will generate a\nvery large log "
-    "file";
-
 // Shows the message boxes of a command: owned by the main window, with its caption.
 void tell(QWidget* owner, const QString& text) { msg_box(owner, text, MainWinName); }
-
-// After a form: the fixed message, then each value in error with why.
-void tell_input_errors(QWidget* owner, bool plan, bool batch) {
-    const QStringList details = error_details(plan, batch);
-    tell(owner, details.isEmpty() ? QString(InputErrors) : QString(InputErrors) + "\n\n" + details.join('\n'));
-}
 
 // A run that failed: the fixed message and, in the same box, the reason the
 // engine gave (on the standard error stream, which a desktop user never sees).
@@ -121,29 +111,6 @@ bool usable_while_working(int id) { return id == CMD_EXIT || id == CMD_HELP || i
 // then as it was, and the user who cancelled needs no message.
 bool cancelled(int rc) { return rc == 2; }
 
-// The plan as the question names it: its file's name, "Untitled" before it has one.
-QString plan_name() {
-    const QString name = QFileInfo(QFile::decodeName(srcfile)).fileName();
-    return name.isEmpty() ? QStringLiteral("Untitled") : name;
-}
-
-// Before the plan in memory is replaced or the program ends: when a form has
-// changed it since it was last read or saved, asks whether to save it first.
-// Yes saves as "Save Source Data" does. Returns false when the command must not
-// go on: the user cancelled, or the save did not happen.
-bool changes_settled(QWidget* owner) {
-    if (!plan_changed) return true;
-    switch (msg_ask_cancel(owner, QString("Save changes to %1?").arg(plan_name()), MainWinName)) {
-        case MsgAnswer::No:
-            return true;
-        case MsgAnswer::Yes:
-            return srcfile[0] != '\0' ? save_source_file(owner, srcfile) : SaveAsDialog(nullptr, srcfile);
-        case MsgAnswer::Cancel:
-        default:
-            return false;
-    }
-}
-
 // The program's name after the plan's in the title.
 const char* const TitleSeparator = " \u2014 ";
 
@@ -156,6 +123,66 @@ QString dragged_plan(const QMimeData* data) {
     if (urls.size() != 1 || !urls.first().isLocalFile()) return QString();
     const QString path = urls.first().toLocalFile();
     return QFileInfo(path).isFile() ? path : QString();
+}
+
+}  // namespace
+
+// The window as the commands' front end: message boxes through the wrapper
+// that tests answer, the forms, long work off the window's thread, and the
+// results area.
+class WindowFrontEnd : public FrontEnd {
+public:
+    explicit WindowFrontEnd(MainWindow* window) : w_(window) {}
+    void tell(const std::string& text) override { msg_box(w_, QString::fromStdString(text), MainWinName); }
+    bool ask(const std::string& text) override { return msg_ask(w_, QString::fromStdString(text), MainWinName); }
+    Answer ask_cancel(const std::string& text) override {
+        switch (msg_ask_cancel(w_, QString::fromStdString(text), MainWinName)) {
+            case MsgAnswer::Yes:
+                return Answer::Yes;
+            case MsgAnswer::No:
+                return Answer::No;
+            case MsgAnswer::Cancel:
+            default:
+                return Answer::Cancel;
+        }
+    }
+    int show_form(FormId form) override {
+        switch (form) {
+            case FormId::DataInput:
+                return DlgData(w_);
+            case FormId::Returns:
+                return DlgReturns(w_);
+            case FormId::Flows:
+                return DlgFlows(w_);
+            case FormId::Batch:
+                return DlgBatch(w_);
+            case FormId::SaveResults:
+                return DlgSaveRes(w_);
+            case FormId::SaveBatchResults:
+                return DlgSBatch(w_);
+            case FormId::Solve:
+                return DlgSolve(w_, &w_->work_);
+        }
+        return 0;
+    }
+    void run_long(const char* label, std::function<int()> job, std::function<void(int)> done) override {
+        w_->startWork(QString::fromUtf8(label), std::move(job), std::move(done));
+    }
+    void repaint() override { w_->repaintResults(); }
+    bool save_plan() override {
+        return srcfile[0] != '\0' ? save_source_file(w_, srcfile) : SaveAsDialog(nullptr, srcfile);
+    }
+
+private:
+    MainWindow* w_;
+};
+
+namespace {
+
+// Before the plan in memory is replaced or the program ends (commands.h).
+bool settled(MainWindow* window) {
+    WindowFrontEnd fe(window);
+    return changes_settled(fe);
 }
 
 }  // namespace
@@ -309,7 +336,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // Work under way is cancelled first, and the window goes only once it
     // has stopped; then unsaved changes are asked about.
     work_.cancelAndWait();
-    if (!changes_settled(this)) {
+    if (!settled(this)) {
         event->ignore();
         return;
     }
@@ -342,15 +369,14 @@ void MainWindow::openRecent(int index) {
     if (!QFileInfo(path).isFile()) {
         recent_plans_remove(path);
         refreshRecentPlans();
-        tell(this, QString("The plan \"%1\" no longer exists.\nIt has been removed from the recent plans.")
-                       .arg(QDir::toNativeSeparators(path)));
+        tell(this, QString(MSG_RECENT_GONE).arg(QDir::toNativeSeparators(path)));
         return;
     }
     openPlan(path);
 }
 
 bool MainWindow::openPlan(const QString& path) {
-    if (work_.busy() || !changes_settled(this)) return false;
+    if (work_.busy() || !settled(this)) return false;
     // No owner, as the open chooser's messages have none.
     const bool read = open_plan_file(nullptr, path, srcfile);
     // As after "&Open Source Data": the display is cleared whatever happened.
@@ -428,23 +454,21 @@ void MainWindow::showHelp() {
         const QString file = QDir(folder).absoluteFilePath(HelpFileName);
         if (!QFileInfo(file).isFile()) continue;
         if (!help_opener(QUrl::fromLocalFile(file)))
-            tell(this, QString("The user guide \"%1\" could not be opened: no program on this computer opened it.\n"
-                               "Open it with a PDF viewer.")
-                           .arg(QDir::toNativeSeparators(file)));
+            tell(this, QString(MSG_GUIDE_NOT_OPENED).arg(QDir::toNativeSeparators(file)));
         return;
     }
     QStringList shown;
     for (const QString& folder : folders) shown << QDir::toNativeSeparators(folder);
-    tell(this,
-         QString("The user guide \"%1\" was not found. It was looked for in:\n%2").arg(HelpFileName, shown.join('\n')));
+    tell(this, QString(MSG_GUIDE_NOT_FOUND).arg(HelpFileName, shown.join('\n')));
 }
 
 void MainWindow::updateTitle() {
-    setWindowTitle(plan_name() + (plan_changed ? "*" : "") + QString::fromUtf8(TitleSeparator) + MainWinName);
+    setWindowTitle(QString::fromStdString(plan_name()) + (plan_changed ? "*" : "") + QString::fromUtf8(TitleSeparator) +
+                   MainWinName);
 }
 
 void MainWindow::showSaved(const QString& path) {
-    statusBar()->showMessage("Saved " + QDir::toNativeSeparators(path), SavedMessageMs);
+    statusBar()->showMessage(QString(MSG_SAVED).arg(QDir::toNativeSeparators(path)), SavedMessageMs);
 }
 
 // An example plan, read from the program's own copy as an untitled plan: a
@@ -452,11 +476,11 @@ void MainWindow::showSaved(const QString& path) {
 void MainWindow::openExample(int index) {
     const QStringList names = example_plans();
     if (index < 0 || index >= int(names.size())) return;
-    if (!changes_settled(this)) return;
+    if (!settled(this)) return;
     QTemporaryDir dir;
     const QString copy = dir.filePath(names[index]);
     if (!dir.isValid() || !QFile::copy(":/examples/" + names[index], copy)) {
-        tell(this, QString("The example plan \"%1\" could not be opened.").arg(names[index]));
+        tell(this, QString(MSG_EXAMPLE_FAILED).arg(names[index]));
         return;
     }
     char opened[260] = "";
@@ -504,31 +528,18 @@ void MainWindow::setWorking(bool working) {
 
 void MainWindow::command(int id) {
     if (work_.busy() && !usable_while_working(id)) return;
+    WindowFrontEnd fe(this);
     if (id >= CMD_RECENT_FIRST && id <= CMD_RECENT_LAST) {
         openRecent(id - CMD_RECENT_FIRST);
         return;
     }
     switch (id) {
         case CMD_NEW:
-            if (!changes_settled(this)) break;
-            // A new plan is no file's plan: the next Save asks for a name, so
-            // the plan that was open is never overwritten by this one, and
-            // flags read from that file no longer apply.
-            init_params();
-            std::memset(Perror, 0, sizeof Perror);
-            std::memset(Berror, 0, sizeof Berror);
-            clear_flag_reasons();
-            // Nor does it keep the comments and unknown lines of the file read before.
-            plan_forget_lines();
-            srcfile[0] = '\0';
-            plan_changed = false;
-            // No message: the title says "Untitled" and the results area is cleared.
-            SimRun = 0;
-            repaintResults();
+            command_new(fe);
             break;
 
         case CMD_OPEN:
-            if (!changes_settled(this)) break;
+            if (!settled(this)) break;
             OpenDialog(nullptr, srcfile);
             // The display is cleared also when the chooser was cancelled.
             SimRun = 0;
@@ -536,13 +547,13 @@ void MainWindow::command(int id) {
             break;
 
         case CMD_SAVE:
-            if (!save_errors_accepted(this)) break;
+            if (!save_errors_accepted(fe)) break;
             if (srcfile[0] != '\0' ? save_source_file(this, srcfile) : SaveAsDialog(nullptr, srcfile))
                 showSaved(QFile::decodeName(srcfile));
             break;
 
         case CMD_SAVE_AS:
-            if (!save_errors_accepted(this)) break;
+            if (!save_errors_accepted(fe)) break;
             if (SaveAsDialog(nullptr, srcfile)) showSaved(QFile::decodeName(srcfile));
             break;
 
@@ -551,43 +562,28 @@ void MainWindow::command(int id) {
             break;
 
         case CMD_INPUT:
-            DlgData(this);
-            // OK or Cancel alike: the parameters may have changed.
-            SimRun = 0;
-            repaintResults();
-            if (Perror[0]) tell_input_errors(this, true, false);
-            if ((params.logs || params.debug) && params.num_sims > 10) tell(this, LogWarning);
+            command_input(fe);
             break;
 
         case CMD_RETURNS:
-            // OK is as the data form's OK; Cancel leaves everything as it was.
-            if (DlgReturns(this)) {
-                SimRun = 0;
-                repaintResults();
-                if (Perror[0]) tell_input_errors(this, true, false);
-            }
+            command_returns(fe);
             break;
 
         case CMD_FLOWS:
-            // As the returns form: OK is as the data form's OK; Cancel changes nothing.
-            if (DlgFlows(this)) {
-                SimRun = 0;
-                repaintResults();
-                if (Perror[0]) tell(this, InputErrors);
-            }
+            command_flows(fe);
             break;
 
         case CMD_RUN: {
-            if (!run_errors_accepted(this, false)) break;
+            if (!run_errors_accepted(fe, false)) break;
             // The same run, with the figures of every year for the charts.
             auto years = std::make_shared<std::vector<YearFigures>>();
             auto estates = std::make_shared<TrialEstates>();
             startWork(
-                "Running the simulation...", [years, estates] { return run_sims_years(years.get(), estates.get()); },
+                MSG_RUNNING, [years, estates] { return run_sims_years(years.get(), estates.get()); },
                 [this, years, estates](int rc) {
                     if (cancelled(rc)) return;
                     if (rc != 0) {
-                        tell_failed_run(this, "Simulation Errors!");
+                        tell_failed_run(this, MSG_RUN_FAILED);
                         return;
                     }
                     showLastFileError();
@@ -604,36 +600,27 @@ void MainWindow::command(int id) {
 
         case CMD_ABOUT:
             // No owner: the main window stays usable while the box is open.
-            msg_box_modeless("Tormu Windows-based Kestrovanda Simulator\n Rev 1.00", "About Kestrovanda");
+            msg_box_modeless(MSG_ABOUT, MSG_ABOUT_CAPTION);
             break;
 
         case CMD_SAVE_RESULTS:
-            if (srcfile[0] == '\0') {
-                tell(this, "Please load/save source data first.");
-            } else if (SimRun != 1) {
-                tell(this, "Please run a single simulation first.");
-            } else {
-                DlgSaveRes(this);
-            }
+            command_save_results(fe);
             break;
 
         case CMD_BATCH_INPUT:
-            DlgBatch(this);
-            SimRun = 0;
-            repaintResults();
-            if (Berror[0]) tell_input_errors(this, false, true);
+            command_batch_input(fe);
             break;
 
         case CMD_BATCH_RUN:
-            if (!run_errors_accepted(this, true)) break;
+            if (!run_errors_accepted(fe, true)) break;
             startWork(
-                "Running the batch...", [] { return run_batch(); },
+                MSG_RUNNING_BATCH, [] { return run_batch(); },
                 [this](int rc) {
                     if (cancelled(rc)) return;
                     // Even a failed batch has replaced the results the charts showed.
                     charts_clear();
                     if (rc != 0) {
-                        tell_failed_run(this, "Batch Run Simulation Errors!");
+                        tell_failed_run(this, MSG_BATCH_FAILED);
                         return;
                     }
                     showLastFileError();
@@ -643,13 +630,7 @@ void MainWindow::command(int id) {
             break;
 
         case CMD_SAVE_BATCH:
-            if (srcfile[0] == '\0') {
-                tell(this, "Please load/save source data first.");
-            } else if (SimRun != 2) {
-                tell(this, "Please run a batch simulation first.");
-            } else {
-                DlgSBatch(this);
-            }
+            command_save_batch(fe);
             break;
 
         case CMD_CHARTS:
@@ -658,7 +639,7 @@ void MainWindow::command(int id) {
 
         case CMD_REPORT:
             // Asked only when there is a report to make: else it says why not.
-            if (report_ready() && !run_errors_accepted(this, false)) break;
+            if (report_ready() && !run_errors_accepted(fe, false)) break;
             report_export(this);
             break;
 
@@ -667,15 +648,7 @@ void MainWindow::command(int id) {
             break;
 
         case CMD_SOLVE:
-            // A solve changes nothing; only an answer put into the plan does,
-            // and then the window follows as after the data form's OK.
-            if (!run_errors_accepted(this, false)) break;
-            if (DlgSolve(this, &work_)) {
-                SimRun = 0;
-                repaintResults();
-                if (Perror[0]) tell_input_errors(this, true, false);
-                if ((params.logs || params.debug) && params.num_sims > 10) tell(this, LogWarning);
-            }
+            command_solve(fe);
             break;
 
         default:
@@ -683,7 +656,7 @@ void MainWindow::command(int id) {
                 openExample(id - CMD_EXAMPLE_FIRST);
                 break;
             }
-            tell(this, "Oops, unknown menu function!");
+            command_unknown(fe);
             break;
     }
     updateTitle();

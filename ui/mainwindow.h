@@ -152,6 +152,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    friend class WindowFrontEnd;  // the commands' front end (commands.h)
     void repaintResults();
     void showHelp();
     // Starts `job` off the window's thread; `done` follows on this thread.

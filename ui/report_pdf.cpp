@@ -34,9 +34,9 @@
 #include "charts.h"
 #include "choosers.h"
 #include "crt.h"
-#include "field_labels.h"
 #include "gooey.h"
 #include "ini.h"
+#include "labels.h"
 #include "msgbox.h"
 #include "paint.h"
 #include "params.h"
@@ -49,7 +49,7 @@
 
 namespace {
 
-const char* const NeedRun = "Please run a single simulation first.";
+const char* const NeedRun = MSG_NEED_SINGLE_RUN;
 const char* const ModeName[3] = {"Mode 0 (normal)", "Mode 1 (integrated)", "Mode 2 (cache)"};
 
 // The end-estate percentiles the report shows, as places among the per-year
@@ -301,7 +301,7 @@ QString rate(float v) {
 std::vector<std::vector<InputRow>> input_rows() {
     const SimParams& p = params;
     const bool band = p.return_model == RETURN_UNIFORM;
-    auto label = [](int k) { return param_report_label(k); };
+    auto label = [](int k) { return QString::fromStdString(param_report_label(k)); };
     std::vector<std::vector<InputRow>> groups;
     groups.push_back({{label(1), money(p.start_amount)},
                       {label(2), QString::number(p.start_year)},
@@ -353,10 +353,11 @@ std::vector<std::vector<InputRow>> input_rows() {
     const BatchParams& b = BatchDat;
     const float stashes[5] = {b.Batch_Stash0, b.Batch_Stash1, b.Batch_Stash2, b.Batch_Stash3, b.Batch_Stash4};
     std::vector<InputRow> batch;
-    for (int r = 0; r < 5; ++r) batch.push_back({batch_form_label(r + 1), money(stashes[r])});
+    for (int r = 0; r < 5; ++r) batch.push_back({QString::fromStdString(batch_form_label(r + 1)), money(stashes[r])});
     batch.push_back({"Batch alternate CPI", rate(b.AltCPI)});
     const bool alt[3] = {b.UseAltCPI1, b.UseAltCPI2, b.UseAltCPI3};
-    for (int c = 0; c < 3; ++c) batch.push_back({"Batch alternate CPI for " + category_name(c + 1), yes_no(alt[c])});
+    for (int c = 0; c < 3; ++c)
+        batch.push_back({QString::fromStdString("Batch alternate CPI for " + category_name(c + 1)), yes_no(alt[c])});
     batch.push_back({"Batch with and without social security", yes_no(b.BothSSIs)});
     groups.push_back(batch);
     return groups;
@@ -613,16 +614,12 @@ void report_export(QWidget* owner) {
     if (path.isEmpty()) return;
     // A report never takes the place of the plan it tells about.
     if (is_the_plan(path, plan)) {
-        msg_box(owner,
-                QString("The report would replace the plan \"%1\" itself.\nChoose another name for the report.")
-                    .arg(QDir::toNativeSeparators(path)),
-                MainWinName);
+        msg_box(owner, QString(MSG_REPORT_REPLACES_PLAN).arg(QDir::toNativeSeparators(path)), MainWinName);
         return;
     }
     const QString why = report_write_pdf(path, report_page_size(QLocale()), report_plan_name(), QDate::currentDate());
     if (!why.isEmpty())
-        msg_box(owner, QString("The report could not be saved to \"%1\".\n%2").arg(QDir::toNativeSeparators(path), why),
-                MainWinName);
+        msg_box(owner, QString(MSG_REPORT_NOT_SAVED).arg(QDir::toNativeSeparators(path), why), MainWinName);
 }
 
 void report_print(QWidget* owner) {
@@ -636,7 +633,7 @@ void report_print(QWidget* owner) {
     printer.setDocName(QString("%1: retirement plan report").arg(report_plan_name()));
     if (!choose_printer(owner, &printer)) return;
     if (!report_draw(&printer, report_plan_name(), QDate::currentDate()))
-        msg_box(owner, "The report could not be printed: the printer did not accept it.", MainWinName);
+        msg_box(owner, MSG_REPORT_NOT_PRINTED, MainWinName);
 }
 
 bool report_requested(int argc, char** argv) { return argc > 1 && std::strcmp(argv[1], "--report") == 0; }

@@ -94,7 +94,7 @@ TEST_F(CliReturns, JsonOfTheShippedData) {
     const nlohmann::json small = nlohmann::json::parse(s.out);
     EXPECT_EQ(small["columns"][0]["mean"].get<double>(), 28.25);
     EXPECT_NEAR(small["columns"][0]["geo_mean"].get<double>(), 10, 1e-12);
-    EXPECT_NEAR(small["columns"][0]["stdev"].get<double>(), std::sqrt(19912.75 / 3), 1e-12);
+    EXPECT_EQ(small["columns"][0]["stdev"].get<double>(), std::sqrt(19912.75 / 3));
     EXPECT_EQ(small["columns"][1]["name"], "Cpi");
 }
 

@@ -187,6 +187,18 @@ TEST_F(CliSweep, TablesOfOneAndTwoKeys) {
     EXPECT_EQ(t.out, matrix);
 }
 
+// The largest whole number a plan line holds is swept like any other; one more
+// is refused (SweepsThatAreRefused).
+TEST_F(CliSweep, LargestWholeNumberIsSwept) {
+    const fs::path plan = put_cli_plan("plan.ini", plan_text(small_plan()));
+    const CliResult r = cli({"sweep", native(plan), "--over", "start_year=2147483646:2147483647:1", "--csv", "s.csv"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> csv = split(read_text("s.csv"), '\n');
+    ASSERT_EQ(csv.size(), 7u);
+    EXPECT_EQ(csv[1].rfind("2147483646,0,", 0), 0u) << csv[1];
+    EXPECT_EQ(csv[4].rfind("2147483647,0,", 0), 0u) << csv[4];
+}
+
 TEST_F(CliSweep, GridLimits) {
     // Ten thousand variations of one year and one trial each run; one more is refused.
     const fs::path plan = put_cli_plan("plan.ini", plan_text(small_plan({{"end_age", "65"}, {"num_sims", "1"}})));

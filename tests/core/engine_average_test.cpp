@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,12 +30,21 @@ void wide_plan(uint32_t trials) {
     params.num_sims = trials;
 }
 
-// The average of the kept results as the reader would form it: summed in long
-// double (more bits than the engine's sum), divided, rounded once to float.
-float long_double_average(int mode) {
-    long double sum = 0;
-    for (uint32_t t = 0; t < num_results; ++t) sum += static_cast<long double>(results[t].estate[mode]);
-    return static_cast<float>(sum / static_cast<long double>(num_results));
+// The average of the kept results by its stated arithmetic: the end estates
+// summed in double in trial order, divided by the count in double, and that
+// quotient rounded once to float.
+float double_sum_average(int mode) {
+    double sum = 0;
+    for (uint32_t t = 0; t < num_results; ++t) sum += double(results[t].estate[mode]);
+    return float(sum / double(num_results));
+}
+
+// The same bits, or a message naming both figures in full.
+::testing::AssertionResult same_bits(float got, float want) {
+    if (std::memcmp(&got, &want, sizeof got) == 0) return ::testing::AssertionSuccess();
+    char text[128];
+    std::snprintf(text, sizeof text, "%.9g against %.9g", double(got), double(want));
+    return ::testing::AssertionFailure() << text;
 }
 
 struct Way {
@@ -47,8 +57,8 @@ struct Way {
 }  // namespace
 
 // Ten million trials: every way of playing them gives the same average bits,
-// and that average is the long-double average rounded to float (at most one
-// step of float apart, the double sum's own rounding being far below that).
+// and those are the double sum's quotient rounded once to float, bit for bit
+// (a float sum, or a quotient of floats, is off by a step or far more).
 TEST(RunAverage, RightAtTenMillionTrialsOnEveryWay) {
     const uint32_t n = 10000000;
     const Way ways[] = {
@@ -78,11 +88,8 @@ TEST(RunAverage, RightAtTenMillionTrialsOnEveryWay) {
         ++ways_run;
         for (int m = 0; m < 3; ++m) {
             SCOPED_TRACE("mode " + std::to_string(m));
-            const float exact = long_double_average(m);
             const float avg = summaries[m].avg;
-            EXPECT_LE(std::fabs(double(avg) - double(exact)),
-                      double(std::nextafter(std::fabs(exact), INFINITY) - std::fabs(exact)))
-                << "average " << avg << ", long-double average " << exact;
+            EXPECT_TRUE(same_bits(avg, double_sum_average(m)));
             if (!have_first) {
                 first[m] = avg;
             } else {
@@ -94,5 +101,43 @@ TEST(RunAverage, RightAtTenMillionTrialsOnEveryWay) {
     sims_set_threads(0);
     sims_allow_wide_vectors(true);
     EXPECT_GE(ways_run, 3);  // the reference and the baseline at least
+    sims_done();
+}
+
+// Runs of a few hundred trials, where the sum is a modest figure: the average
+// is the double quotient rounded once, not a quotient of the sum and the count
+// each rounded to float first (lean-60 with 997 trials: -669334.1, where the
+// quotient of floats gives -669334.06).
+TEST(RunAverage, DoubleQuotientRoundedOnce) {
+    struct Case {
+        const char* why;
+        const char* plan;  // an example plan, or null for the wide plan
+        uint32_t trials;
+        bool reference;
+    };
+    const Case cases[] = {
+        {"lean-60, 997 trials, fast", "lean-60.ini", 997, false},
+        {"lean-60, 997 trials, year by year", "lean-60.ini", 997, true},
+        {"couple-62, 1,003 trials", "couple-62.ini", 1003, false},
+        {"wide plan, 999 trials", nullptr, 999, false},
+        {"wide plan, 7 trials, year by year", nullptr, 7, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        if (c.plan) {
+            reset_plan();
+            ASSERT_EQ(read_params((std::string(KV_TEST_DATA) + "/../../examples/" + c.plan).c_str(), 1), 0);
+            params.num_sims = c.trials;
+        } else {
+            wide_plan(c.trials);
+        }
+        crt_rand_reset();
+        ASSERT_EQ(c.reference ? run_sims_reference() : run_sims(), 0);
+        ASSERT_EQ(num_results, c.trials);
+        for (int m = 0; m < 3; ++m) {
+            SCOPED_TRACE("mode " + std::to_string(m));
+            EXPECT_TRUE(same_bits(summaries[m].avg, double_sum_average(m)));
+        }
+    }
     sims_done();
 }

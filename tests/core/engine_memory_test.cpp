@@ -13,6 +13,13 @@
 #include "test_support.h"
 #include "yearly.h"
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#endif
+
 using MemoryCheck = TempDirTest;
 
 // With one GB on offer (injected), each kind of work asks for its own need:
@@ -87,3 +94,67 @@ TEST_F(MemoryCheck, SystemFigureRefusesTheImpossible) {
         std::string(crt_last_error()).rfind("Simulation error: 4,000,000,000 trials need about 64.0 GB; about ", 0), 0u)
         << crt_last_error();
 }
+
+// A history plan plays the periods of its file whatever num_sims says: a huge
+// num_sims asks for nothing, and neither its run nor its batch is refused.
+TEST_F(MemoryCheck, HistoryIgnoresNumSims) {
+    reset_plan();
+    ASSERT_EQ(read_params((std::string(KV_TEST_DATA) + "/../../examples/history-65.ini").c_str(), 1), 0);
+    params.num_sims = 4000000000u;
+    sims_set_available_memory(1000000);
+    crt_clear_error();
+    EXPECT_EQ(run_sims(), 0) << crt_last_error();
+    EXPECT_EQ(run_batch(), 0) << crt_last_error();
+    sims_set_available_memory(0);
+    EXPECT_LE(num_results, 1000u);
+    sims_done();
+}
+
+#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__)
+namespace {
+
+// Field k (0 the address space, 5 the data segment) of /proc/self/statm, in bytes.
+uint64_t statm_bytes(int k) {
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    unsigned long long v[6] = {};
+    const int n = std::fscanf(f, "%llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+    std::fclose(f);
+    return n == 6 ? v[k] * uint64_t(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+}  // namespace
+
+// Under a known limit of the address space (or of the data segment) 64 MB
+// above what the process uses of it now, the figure is the room left under
+// that limit: the limit less the process's own size, taken as the call
+// made it (between the sizes just before and just after it).
+TEST_F(MemoryCheck, RoomUnderAKnownLimit) {
+    struct Case {
+        const char* why;
+        int resource;
+        int statm_field;
+    };
+    const Case cases[] = {{"address space", RLIMIT_AS, 0}, {"data segment", RLIMIT_DATA, 5}};
+    sims_set_available_memory(0);
+    if (memory_available() < (uint64_t(256) << 20)) GTEST_SKIP() << "too little free memory for a limit to decide";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        struct rlimit old;
+        ASSERT_EQ(getrlimit(c.resource, &old), 0);
+        const uint64_t before = statm_bytes(c.statm_field);
+        ASSERT_GT(before, 0u);
+        const uint64_t cap = before + (uint64_t(64) << 20);
+        if (old.rlim_max != RLIM_INFINITY && uint64_t(old.rlim_max) < cap) GTEST_SKIP() << "a lower hard limit";
+        struct rlimit lim = old;
+        lim.rlim_cur = rlim_t(cap);
+        ASSERT_EQ(setrlimit(c.resource, &lim), 0);
+        const uint64_t available = memory_available();
+        const uint64_t after = statm_bytes(c.statm_field);
+        ASSERT_EQ(setrlimit(c.resource, &old), 0);
+        // Far less than any machine's free memory: the limit decides.
+        EXPECT_LE(available, cap - before);
+        EXPECT_GE(available, cap - after);
+    }
+}
+#endif

@@ -397,6 +397,34 @@ TEST_F(ReturnsModels, CancelledRunLeavesEverythingAsItWas) {
 }
 
 // A uniform plan takes the band's draws, whatever returns file it names.
+// The table read for one returns_file is never used for another: a plan
+// whose returns_file changed since its reading, or that names none, is
+// refused with the reason, and nothing of the earlier run changes.
+TEST_F(ReturnsModels, ATableReadForAnotherFileIsRefused) {
+    prepare(CASES[0]);
+    crt_rand_set_state(7);
+    ASSERT_EQ(run_sims(), 0);
+    const EngineState before = engine_state();
+    struct Step {
+        const char* file;
+        const char* message;
+    };
+    const Step steps[] = {
+        {"other.csv", "Simulation error: the returns file other.csv has not been read"},
+        {"", "Simulation error: the plan names no returns file"},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.file);
+        std::snprintf(params.returns_file, sizeof params.returns_file, "%s", st.file);
+        EngineState want = before;
+        want.params_copy = params;
+        crt_clear_error();
+        EXPECT_EQ(run_sims(), 1);
+        EXPECT_STREQ(crt_last_error(), st.message);
+        expect_state_is(want);
+    }
+}
+
 TEST_F(ReturnsModels, UniformIgnoresTheFile) {
     mixed_plan(3000);
     crt_rand_set_state(99);

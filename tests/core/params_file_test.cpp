@@ -491,6 +491,19 @@ TEST_F(ParamsFile, SamePlanSeesAChangeOfEveryKey) {
     }
     EXPECT_EQ(keys, 45);
 
+    // The keys of the yearly returns, which a plan of defaults does not write.
+    const char* const returns_lines[] = {"return_model = history", "returns_file = us.csv", "returns_mix1 = a:100",
+                                         "returns_mix2 = a:100",   "returns_mix3 = a:100",  "returns_block = 5",
+                                         "returns_real = Y"};
+    for (const char* line : returns_lines) {
+        SCOPED_TRACE(line);
+        init_params();
+        write_file("one.ini", std::string("[Zelvaron]\n") + line + "\n");
+        EXPECT_NE(read_params("one.ini", 1), 2);
+        EXPECT_FALSE(same_plan(p0, b0, params, BatchDat));
+        EXPECT_FALSE(same_plan(params, BatchDat, p0, b0));
+    }
+
     SimParams tail = p0;
     const size_t end = std::strlen(tail.SummaryFile);
     std::memset(tail.SummaryFile + end + 1, 'x', sizeof tail.SummaryFile - end - 1);

@@ -71,6 +71,7 @@ TEST_F(ReturnsKeys, ReadsAndFlagsEachKey) {
         {"weights short of 100", "returns_file = us.csv\nreturns_mix1 = stocks:60,bonds:39.99\n", 100, {0, 38}},
         {"a pair without a weight", "returns_mix2 = stocks\n", 100, {0, 39}},
         {"a negative weight", "returns_mix3 = stocks:120,bonds:-20\n", 100, {0, 40}},
+        {"a weight without a name", "returns_mix2 = stocks:50, :50\n", 100, {0, 39}},
         {"a column the file lacks", "returns_file = us.csv\nreturns_mix3 = gold:100\n", 100, {0, 40}},
         {"a weight that is not a number", "returns_mix1 = stocks:half,bonds:50\n", 100, {0, 38}},
         {"a block of 0 years", "returns_block = 0\n", 100, {0, 41}},
@@ -85,6 +86,36 @@ TEST_F(ReturnsKeys, ReadsAndFlagsEachKey) {
         std::memset(Perror, 1, sizeof Perror);
         EXPECT_EQ(read_body(c.body), c.rc);
         EXPECT_EQ(flagged(), c.flags);
+    }
+}
+
+// A returns_file value too long for its field is flagged: cut to the field it
+// would name another file, here one that exists and reads well. A value that
+// just fits is read.
+TEST_F(ReturnsKeys, FileNameTooLongForItsFieldIsFlagged) {
+    const std::string folders = std::string(120, 'd') + "/" + std::string(120, 'e');
+    const std::string fits = folders + "/" + std::string(13, 'f') + ".csv";
+    ASSERT_EQ(fits.size(), sizeof params.returns_file - 1);
+    std::filesystem::create_directories("plans/" + folders);
+    write_file("plans/" + fits, FILE_TEXT);
+    struct Case {
+        const char* why;
+        std::string value;
+        int rc;
+        std::vector<int> flags;
+    };
+    const Case cases[] = {
+        {"a name that just fits", fits, 0, {}},
+        {"one character more", fits + "x", 100, {0, 37}},
+        {"far longer", fits + std::string(100, 'y'), 100, {0, 37}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        init_params();
+        std::memset(Perror, 1, sizeof Perror);
+        EXPECT_EQ(read_body("returns_file = " + c.value + "\n"), c.rc);
+        EXPECT_EQ(flagged(), c.flags);
+        EXPECT_STREQ(params.returns_file, fits.c_str());
     }
 }
 
@@ -155,6 +186,21 @@ TEST_F(ReturnsKeys, WritesOnlyWhatDiffersFromTheDefaults) {
          "returns_real            = Y\n"},
         {"the block alone", "returns_block = 2\n",
          "#============================================\nreturns_block           = 2\n"},
+        // Each key alone brings the separator and is written under its own key.
+        {"a model with its file", "return_model = bootstrap\nreturns_file = us.csv\n",
+         "#============================================\n"
+         "return_model            = bootstrap\n"
+         "returns_file            = us.csv\n"},
+        {"the file alone", "returns_file = us.csv\n",
+         "#============================================\nreturns_file            = us.csv\n"},
+        {"the first mix alone", "returns_mix1 = stocks:100\n",
+         "#============================================\nreturns_mix1            = stocks:100\n"},
+        {"the second mix alone", "returns_mix2 = bonds:25,stocks:75\n",
+         "#============================================\nreturns_mix2            = bonds:25,stocks:75\n"},
+        {"the third mix alone", "returns_mix3 = bonds:100\n",
+         "#============================================\nreturns_mix3            = bonds:100\n"},
+        {"real returns alone", "returns_real = Y\n",
+         "#============================================\nreturns_real            = Y\n"},
         {"defaults written out", "return_model = uniform\nreturns_block = 1\nreturns_real = N\n", ""},
     };
     for (const Case& c : cases) {
@@ -195,6 +241,17 @@ TEST_F(ReturnsKeys, SummaryLinesForFileModelsOnly) {
          "Returns mix phase 3..... bonds 100%\n"
          "Returns................. real (after the year's inflation)\n"
          "Historical periods...... 2\n"
+         "================================\n\n"},
+        {"weights with decimals as written",
+         "return_model = bootstrap\nreturns_file = us.csv\nreturns_mix1 = stocks:12.5,bonds:87.5\n"
+         "returns_mix2 = stocks:33.3335,bonds:66.6665\nreturns_mix3 = bonds:0.25,stocks:99.75\n",
+         "Returns model........... bootstrap\n"
+         "Returns file............ us.csv (2001-2003)\n"
+         "Returns mix phase 1..... stocks 12.5%, bonds 87.5%\n"
+         "Returns mix phase 2..... stocks 33.3335%, bonds 66.6665%\n"
+         "Returns mix phase 3..... bonds 0.25%, stocks 99.75%\n"
+         "Returns block........... 1 years\n"
+         "Returns................. nominal\n"
          "================================\n\n"},
         {"bootstrap in blocks, nominal", "return_model = bootstrap\nreturns_file = us.csv\nreturns_block = 4\n",
          "Returns model........... bootstrap\n"

@@ -376,6 +376,10 @@ TEST_F(SaveResults, SymbolicLinksMayNotLeadOutOfThePlansFolder) {
         {"histogram in a sub-folder linked outside", "Summary.txt", "out/h.csv", "HistogramFile", nullptr},
         {"report file linked outside", "file-out.txt", "Histogram.csv", "SummaryFile", nullptr},
         {"sub-folder linked to the plan's parent", "up/Summary.txt", "Histogram.csv", "SummaryFile", nullptr},
+        // "plans-twin" starts with the plan folder's name but lies beside it.
+        {"sub-folder linked to a sibling named like the plan's folder", "twin/Summary.txt", "Histogram.csv",
+         "SummaryFile", nullptr},
+        {"histogram in a sub-folder linked to that sibling", "Summary.txt", "twin/h.csv", "HistogramFile", nullptr},
         {"sub-folder linked to another inside", "in/Summary.txt", "in/h.csv", nullptr, "plans/real-sub/Summary.txt"},
         {"sub-folder linked to the plan's own folder", "self/Summary.txt", "h.csv", nullptr, "plans/Summary.txt"},
         {"report file linked inside", "file-in.txt", "h.csv", nullptr, "plans/real-sub/target.txt"},
@@ -384,6 +388,8 @@ TEST_F(SaveResults, SymbolicLinksMayNotLeadOutOfThePlansFolder) {
         SCOPED_TRACE(c.why);
         fs::remove_all(dir_ / "plans");
         fs::remove_all(dir_ / "elsewhere");
+        fs::remove_all(dir_ / "plans-twin");
+        fs::create_directories(dir_ / "plans-twin");
         fs::create_directories(dir_ / "plans" / "real-sub");
         fs::create_directories(dir_ / "elsewhere" / "out");
         fs::create_directory_symlink(dir_ / "elsewhere", dir_ / "plans" / "out");
@@ -391,6 +397,7 @@ TEST_F(SaveResults, SymbolicLinksMayNotLeadOutOfThePlansFolder) {
         fs::create_directory_symlink(dir_ / "elsewhere", dir_ / "plans" / "real-sub" / "out");
         fs::create_directory_symlink("..", dir_ / "plans" / "up");
         fs::create_directory_symlink(".", dir_ / "plans" / "self");
+        fs::create_directory_symlink(dir_ / "plans-twin", dir_ / "plans" / "twin");
         fs::create_symlink(dir_ / "elsewhere" / "victim.txt", dir_ / "plans" / "file-out.txt");
         fs::create_symlink("real-sub/target.txt", dir_ / "plans" / "file-in.txt");
         write_file(dir_ / "elsewhere" / "victim.txt", "kept\n");
@@ -417,6 +424,7 @@ TEST_F(SaveResults, SymbolicLinksMayNotLeadOutOfThePlansFolder) {
                 files += e.is_regular_file() && !e.is_symlink();
             EXPECT_EQ(files, 1u) << "only the file outside, untouched";
             EXPECT_EQ(read_text(dir_ / "elsewhere" / "victim.txt"), "kept\n");
+            EXPECT_TRUE(fs::is_empty(dir_ / "plans-twin"));
         } else {
             EXPECT_EQ(rc, 0) << crt_last_error();
             std::string want = expected_report("summary_5_full.txt");

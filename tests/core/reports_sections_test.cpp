@@ -219,6 +219,24 @@ TEST_F(ReportSections, HistogramFileErrors) {
 
 // Estates the summaries do not cover (or that are not numbers) are counted at
 // the nearest end of the range, never outside the table.
+// The histogram's range runs from the lowest end estate of any mode, down to
+// a thousand, to the highest, up to a thousand: whichever mode holds them.
+TEST_F(ReportSections, HistogramRangeSpansEveryMode) {
+    for (int low = 0; low < 3; ++low)
+        for (int high = 0; high < 3; ++high) {
+            SCOPED_TRACE(::testing::Message() << "lowest in mode " << low << ", highest in mode " << high);
+            Trial a{1.0, {500, 600, 700}}, b{2.0, {800, 900, 1000}};
+            a.estate[low] = -23456.7;
+            b.estate[high] = 1976543.2;
+            std::vector<SimResult> run = make_run({a, b});
+            install_run(run);
+            HistogramSpread sp;
+            histogram_spread(summaries, results, num_results, &sp);
+            EXPECT_EQ(sp.lo, -24000.0f);
+            EXPECT_EQ(sp.hi, 1977000.0f);
+        }
+}
+
 TEST_F(ReportSections, HistogramHoldsStrayEstatesInRange) {
     std::vector<SimResult> run = make_run({{1.0, {-5e6, 500, 1500}}, {2.0, {5e6, 2500, std::nan("")}}});
     install_run(run);

@@ -80,6 +80,14 @@ TEST_F(ReturnsFile, MalformedFilesAreRefusedWithTheirLineAndReason) {
         {"missing value", "year,a,b\n2000,,1\n", "line 2: a value is missing (column a)"},
         {"percent sign", "year,a\n2000,4.5%\n", "line 2: '4.5%' is not a number (column a)"},
         {"decimal comma in quotes", "year,a\n2000,\"4,5\"\n", "line 2: long line: 3 fields where the header has 2"},
+        // A lone quote encloses nothing: it is the field's text itself.
+        {"a lone quote as a value", "year,a\n2000,\"\n", "line 2: '\"' is not a number (column a)"},
+        {"a lone quote among blanks", "year,a,b\n2000,1, \" \n", "line 2: '\"' is not a number (column b)"},
+        {"a lone quote as a name", "year,\"\n2000,1\n",
+         "line 1: the column name '\"' holds a character other than letters, digits, _ and -"},
+        {"a lone quote as the year", "year,a\n\",1\n", "line 2: the year '\"' is not a whole number from 0 to 9999"},
+        {"two quotes enclose nothing", "year,a\n2000,\"\"\n", "line 2: a value is missing (column a)"},
+        {"a quote at one end only", "year,a\n2000,\"5\n", "line 2: '\"5' is not a number (column a)"},
         {"two points", "year,a\n2000,1.2.3\n", "line 2: '1.2.3' is not a number (column a)"},
         {"point alone", "year,a\n2000,.\n", "line 2: '.' is not a number (column a)"},
         {"exponent without digits", "year,a\n2000,1e\n", "line 2: '1e' is not a number (column a)"},
@@ -235,8 +243,11 @@ TEST(ReturnsStatsTest, FiguresMatchHandComputations) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         const ReturnsStats s = returns_stats(c.series, c.first_year);
-        EXPECT_NEAR(s.mean, c.expected.mean, 1e-12);
-        EXPECT_NEAR(s.stdev, c.expected.stdev, 1e-12);
+        // Sums of quarters and their squares are exact: mean and deviation
+        // are the bits of the hand figures. The geometric mean goes through
+        // logarithms, which no hand figure matches to the last bit.
+        EXPECT_EQ(s.mean, c.expected.mean);
+        EXPECT_EQ(s.stdev, c.expected.stdev);
         EXPECT_EQ(s.worst, c.expected.worst);
         EXPECT_EQ(s.best, c.expected.best);
         EXPECT_EQ(s.worst_year, c.expected.worst_year);

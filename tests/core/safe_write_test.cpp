@@ -149,6 +149,19 @@ TEST_F(SafeWrite, SymbolicLinksAndPermissions) {
     EXPECT_TRUE(fs::is_symlink("dangling.ini"));
     EXPECT_EQ(read_file("real/new.ini"), "made\n");
 
+    // A relative link in another folder is followed from its own folder, not
+    // from the current one, through a chain that climbs out of it too.
+    fs::create_directories("plans/sub");
+    write_file("plans/plan.ini", "old\n");
+    fs::create_symlink("plan.ini", "plans/link.ini");
+    fs::create_symlink("../link.ini", "plans/sub/up.ini");
+    EXPECT_EQ(write_through("plans/sub/up.ini", "through\n"), 0);
+    EXPECT_TRUE(fs::is_symlink("plans/link.ini"));
+    EXPECT_TRUE(fs::is_symlink("plans/sub/up.ini"));
+    EXPECT_EQ(read_file("plans/plan.ini"), "through\n");
+    EXPECT_FALSE(fs::exists("plan.ini"));
+    EXPECT_FALSE(fs::exists("link.ini") && !fs::is_symlink("link.ini"));
+
     // A loop of links is refused as opening it would be.
     fs::create_symlink("loop2", "loop1");
     fs::create_symlink("loop1", "loop2");

@@ -42,6 +42,14 @@
 
 namespace {
 
+// The core's figure drawn as it is, bit for bit (QCOMPARE of doubles is fuzzy).
+#define COMPARE_BITS(got, want)                                                                      \
+    do {                                                                                             \
+        const double got_ = (got), want_ = (want);                                                   \
+        QVERIFY2(std::memcmp(&got_, &want_, sizeof got_) == 0,                                       \
+                 qPrintable(QString("%1 against %2").arg(got_, 0, 'g', 17).arg(want_, 0, 'g', 17))); \
+    } while (false)
+
 const char* const NoRun = "Run a single simulation to see charts";
 
 void reset_state() {
@@ -220,7 +228,7 @@ private slots:
                 QCOMPARE(size_t(l.line->count()), n);
                 for (size_t i = 0; i < n; ++i) {
                     QCOMPARE(l.line->at(int(i)).x(), double(ref.years[i].age));
-                    QCOMPARE(l.line->at(int(i)).y(), double(ref.years[i].quantile[m][l.quantile]));
+                    COMPARE_BITS(l.line->at(int(i)).y(), double(ref.years[i].quantile[m][l.quantile]));
                 }
             }
             auto* zero = series_named<QLineSeries>(view, "Zero");
@@ -233,7 +241,7 @@ private slots:
             QCOMPARE(size_t(left->count()), n);
             for (size_t i = 0; i < n; ++i) {
                 QCOMPARE(left->at(int(i)).x(), double(ref.years[i].age));
-                QCOMPARE(left->at(int(i)).y(), double(ref.years[i].above_zero_percent[m]));
+                COMPARE_BITS(left->at(int(i)).y(), double(ref.years[i].above_zero_percent[m]));
             }
 
             auto* ends = series_named<QAreaSeries>(c.charts->endEstatesChart(), chart_mode_name(m));
@@ -524,7 +532,7 @@ private slots:
                 QCOMPARE(lines[i]->count(), qsizetype(e.years));
                 for (uint32_t y = 0; y < e.years; ++y) {
                     QCOMPARE(lines[i]->at(y).x(), double(65 + y));
-                    QCOMPARE(lines[i]->at(y).y(), double(e.at(t, y, mode)));
+                    COMPARE_BITS(lines[i]->at(y).y(), double(e.at(t, y, mode)));
                 }
                 const bool failed = e.at(t, last, mode) <= 0;
                 const bool is_median = t == median;

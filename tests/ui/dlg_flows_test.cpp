@@ -13,8 +13,8 @@
 #include "dlg_fields.h"
 #include "dlg_support.h"
 #include "engine_test_support.h"
-#include "field_labels.h"
 #include "gooey.h"
+#include "labels.h"
 #include "mainwindow.h"
 #include "paint.h"
 #include "params.h"
@@ -188,7 +188,7 @@ private slots:
         QCOMPARE(flag_reason(Perror, flow_flag(3, column)), reason);
         // Messages name it by the form's row and column.
         const char* const columns[] = {"Name", "Amount", "From age", "To age", "Growth"};
-        QCOMPARE(labels_in_error(), QStringList{QString("Cash flow 4, %1").arg(columns[column])});
+        QCOMPARE(labels_in_error(), std::vector<std::string>{std::string("Cash flow 4, ") + columns[column]});
         // Opened again, the cell is still red with its reason.
         const bool again = drive([] { DlgFlows(nullptr); },
                                  [&](QDialog* dlg) {

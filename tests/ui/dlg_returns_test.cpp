@@ -226,6 +226,63 @@ private slots:
         QVERIFY2(shown_texts()[0].contains("gone.csv"), qPrintable(shown_texts()[0]));
     }
 
+    // OK speaks anew for the keys the form stores: their flags are those of
+    // what it stored (all clear for a good setup), a flag of another key
+    // stays, and the any-error flag follows them. Cancel leaves every flag.
+    void flags_after_ok_and_cancel_data() {
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<bool>("other");  // a flag of another key is set
+        QTest::newRow("ok") << true << false;
+        QTest::newRow("ok, another key flagged") << true << true;
+        QTest::newRow("cancel") << false << true;
+    }
+    void flags_after_ok_and_cancel() {
+        QFETCH(bool, ok);
+        QFETCH(bool, other);
+        plan_with(RETURN_BOOTSTRAP, "cpi.csv");
+        for (int k = 36; k <= 42; ++k) Perror[k] = 1;
+        if (other) Perror[5] = 1;
+        Perror[0] = 1;
+        unsigned char before[NPERROR];
+        std::memcpy(before, Perror, sizeof before);
+        QVERIFY(drive([] { DlgReturns(nullptr); },
+                      [&](QDialog* dlg) {
+                          if (ok)
+                              press_ok(dlg);
+                          else
+                              click(dlg->findChild<QPushButton*>("cancel"));
+                      }));
+        if (!ok) {
+            QCOMPARE(std::memcmp(Perror, before, sizeof before), 0);
+            return;
+        }
+        for (int k = 36; k <= 42; ++k) QVERIFY2(Perror[k] == 0, qPrintable(QString("flag %1").arg(k)));
+        QCOMPARE(int(Perror[5]), other ? 1 : 0);
+        QCOMPARE(int(Perror[0]), other ? 1 : 0);
+    }
+
+    // A file that cannot be read says nothing of cpi: OK keeps the plan's
+    // choice of real returns as it was, whichever it was.
+    void unreadable_file_keeps_real_data() {
+        QTest::addColumn<bool>("real");
+        QTest::newRow("real") << true;
+        QTest::newRow("nominal") << false;
+    }
+    void unreadable_file_keeps_real() {
+        QFETCH(bool, real);
+        plan_with(RETURN_HISTORY, "cpi.csv");
+        params.returns_real = real;
+        QVERIFY(drive([] { DlgReturns(nullptr); },
+                      [&](QDialog* dlg) {
+                          dlg->findChild<QComboBox*>("file")->setEditText("gone.csv");
+                          press_ok(dlg);
+                      }));
+        QCOMPARE(QString(params.returns_file), QString("gone.csv"));
+        QCOMPARE(params.returns_real, real);
+        QCOMPARE(int(Perror[37]), 1);
+        QCOMPARE(int(Perror[42]), 0);
+    }
+
     // Cancel and Escape change nothing, not even the results shown; OK on an
     // untouched form keeps the plan as it was (the mix texts as written) and
     // clears the results.

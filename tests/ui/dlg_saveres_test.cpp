@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -326,6 +327,46 @@ private slots:
         const QString summary = id == 40074 ? name : "Summary.txt";
         QVERIFY(QFile::exists(plans_ + "/" + summary));
         QCOMPARE(QFile::exists(plans_ + "/sub/x"), create || id == 40074);
+    }
+
+    // A name in a sub-folder that does not exist is refused as the save
+    // chooser refuses a missing folder: the form stays open, the field red,
+    // the folder named; the histogram's only when it is to be written.
+    void missing_sub_folder_is_refused_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<bool>("create");
+        QTest::addColumn<QString>("refused");  // the key, or "" when written
+        QTest::newRow("summary") << 40074 << false << "SummaryFile";
+        QTest::newRow("histogram") << 40076 << true << "HistogramFile";
+        QTest::newRow("histogram, not created") << 40076 << false << "";
+    }
+    void missing_sub_folder_is_refused() {
+        QFETCH(int, id);
+        QFETCH(bool, create);
+        QFETCH(QString, refused);
+        bool open_after_ok = false, flagged = false;
+        drive([] { DlgSaveRes(nullptr); },
+              [&](QDialog* dlg) {
+                  type_into(field(dlg, id), "nosuch/x.txt");
+                  if (create) click_box(ctl<QCheckBox>(dlg, 40077));
+                  ok(dlg);
+                  open_after_ok = dlg->isVisible();
+                  FieldEdit* edit = field(dlg, id);
+                  flagged = edit->has_colours() && edit->colours().text == edit_colours(true).text;
+                  if (open_after_ok) cancel(dlg);
+              });
+        QVERIFY(!QFileInfo::exists(plans_ + "/nosuch"));
+        if (refused.isEmpty()) {
+            QVERIFY(!open_after_ok);
+            QVERIFY(msg_shown().empty());
+            QVERIFY(QFile::exists(plans_ + "/Summary.txt"));
+            return;
+        }
+        QVERIFY(open_after_ok);
+        QVERIFY(flagged);
+        QCOMPARE(shown_texts(), QStringList{QString("%1: the folder \"%2\" does not exist.")
+                                                .arg(refused, QDir::toNativeSeparators(plans_ + "/nosuch"))});
+        QCOMPARE(QDir(plans_).entryList(QDir::Files), QStringList{});
     }
 
     void places_controls_and_tab_order() {

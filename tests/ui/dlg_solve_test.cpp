@@ -131,10 +131,14 @@ private slots:
         QTest::addColumn<int>("quantity");
         QTest::addColumn<QString>("target");
         QTest::addColumn<uint32_t>("tenths");
-        QTest::newRow("stash at 90 %") << int(SOLVE_STASH) << "90" << 900u;
-        QTest::newRow("spending at 87.5 %") << int(SOLVE_SPENDING) << "87.5" << 875u;
-        QTest::newRow("ending age at 95 %") << int(SOLVE_HORIZON) << "95" << 950u;
-        QTest::newRow("stash at 100 %") << int(SOLVE_STASH) << "100" << 1000u;
+        QTest::addColumn<float>("scale");  // of the plan's spending
+        QTest::newRow("stash at 90 %") << int(SOLVE_STASH) << "90" << 900u << 1.0f;
+        QTest::newRow("spending at 87.5 %") << int(SOLVE_SPENDING) << "87.5" << 875u << 1.0f;
+        QTest::newRow("ending age at 95 %") << int(SOLVE_HORIZON) << "95" << 950u << 1.0f;
+        QTest::newRow("stash at 100 %") << int(SOLVE_STASH) << "100" << 1000u << 1.0f;
+        // Spending far beyond the stash: factors below a tenth, whose
+        // thousandths begin with a zero ("factor 0.045").
+        QTest::newRow("spending of 30 times the plan's at 90 %") << int(SOLVE_SPENDING) << "90" << 900u << 30.0f;
     }
     // The table holds, for every mode, the core's answer, its successes, and
     // the step beyond with its successes; a solve changes no record and the
@@ -143,8 +147,15 @@ private slots:
         QFETCH(int, quantity);
         QFETCH(QString, target);
         QFETCH(uint32_t, tenths);
+        QFETCH(float, scale);
         MainWindow w;
         small_plan();
+        for (float* a : {&params.cat1_expense_amount_min, &params.cat1_expense_amount_max,
+                         &params.cat2_expense_amount_min, &params.cat2_expense_amount_max})
+            *a *= scale;
+        // A count of trials whose tenths of a percent are not all whole: the
+        // rates shown are truncated, never rounded.
+        if (scale > 1) params.num_sims = 300;
         QCOMPARE(run_sims(), 0);
         SolveResult expect{};
         const auto what = SolveFor(quantity);
@@ -167,6 +178,15 @@ private slots:
                       }));
 
         bool any_reached = false;
+        if (scale > 1) {
+            QVERIFY(expect.mode[0].reached && expect.mode[0].value < 100);
+            // At least one rate shown lies in the upper half of its tenth.
+            bool upper_half = false;
+            for (const SolveAnswer& a : expect.mode)
+                for (uint32_t s : {a.successes, a.beyond_successes})
+                    upper_half |= uint64_t(s) * 10000 / expect.trials % 10 >= 5;
+            QVERIFY(upper_half);
+        }
         for (int m = 0; m < 3; ++m) {
             const SolveAnswer& a = expect.mode[m];
             any_reached |= a.reached;

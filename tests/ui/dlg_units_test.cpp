@@ -1,5 +1,5 @@
-// dlg_units_test.cpp: dialog units: the platform's rounding, the dialog font,
-// and rectangles converted to pixels.
+// dlg_units_test.cpp: dialog units: the dialog font and rectangles converted
+// to pixels (the platform's rounding is tested with the layer's forms).
 #include <QFontDatabase>
 #include <QTest>
 
@@ -9,30 +9,6 @@ class DlgUnitsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void mul_div_rounds_like_the_platform_data() {
-        QTest::addColumn<int>("number");
-        QTest::addColumn<int>("numerator");
-        QTest::addColumn<int>("denominator");
-        QTest::addColumn<int>("result");
-        QTest::newRow("exact") << 8 << 7 << 4 << 14;
-        QTest::newRow("above a half rounds up") << 5 << 7 << 4 << 9;      // 8.75
-        QTest::newRow("a half rounds up") << 5 << 3 << 2 << 8;            // 7.5
-        QTest::newRow("below a half rounds down") << 7 << 13 << 8 << 11;  // 11.375
-        QTest::newRow("negative half away from zero") << -5 << 3 << 2 << -8;
-        QTest::newRow("negative denominator") << 5 << 3 << -2 << -8;
-        QTest::newRow("product beyond 32 bits") << 2000000000 << 3 << 4 << 1500000000;
-        QTest::newRow("result beyond an int") << 2000000000 << 3 << 1 << -1;
-        QTest::newRow("zero denominator") << 1 << 1 << 0 << -1;
-        QTest::newRow("zero") << 0 << 7 << 4 << 0;
-    }
-    void mul_div_rounds_like_the_platform() {
-        QFETCH(int, number);
-        QFETCH(int, numerator);
-        QFETCH(int, denominator);
-        QFETCH(int, result);
-        QCOMPARE(mul_div(number, numerator, denominator), result);
-    }
-
     void rect_converts_each_number_data() {
         QTest::addColumn<int>("bx");
         QTest::addColumn<int>("by");

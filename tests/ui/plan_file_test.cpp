@@ -125,12 +125,14 @@ private slots:
         QTest::newRow("only the stash") << QByteArray("[Zelvaron]\nstart_amount = 5000\n") << true;
         QTest::newRow("empty section") << QByteArray("[Zelvaron]\n") << true;
         QTest::newRow("malformed line") << QByteArray("[Zelvaron]\n" + QByteArray(150, 'k') + " = 1\n") << false;
+        QTest::newRow("no such file") << QByteArray("<none>") << false;
     }
     void open_reads_over_the_defaults() {
         QFETCH(QByteArray, file);
         QFETCH(bool, read);
         const QString plan = path("sparse.ini");
-        write_bytes(plan, file);
+        QFile::remove(plan);
+        if (file != "<none>") write_bytes(plan, file);
 
         MainWindow w;
         init_params();
@@ -148,6 +150,12 @@ private slots:
         BatchDat.BothSSIs = true;
         const SimParams before = params;
         const BatchParams batch_before = BatchDat;
+        // Its flags: a value of each record in error.
+        Perror[5] = Perror[0] = 1;
+        Berror[3] = Berror[0] = 1;
+        unsigned char perror_before[NPERROR], berror_before[NBERROR];
+        std::memcpy(perror_before, Perror, sizeof Perror);
+        std::memcpy(berror_before, Berror, sizeof Berror);
 
         chooser_queue_path(plan);
         w.command(CMD_OPEN);
@@ -156,9 +164,14 @@ private slots:
             if (file.contains("start_amount")) expected.start_amount = 5000;
             QVERIFY(same_plan(params, BatchDat, expected, batch_defaults));
             QCOMPARE(QString(srcfile), plan);
+            // The flags are the new file's: none.
+            for (unsigned char f : Perror) QCOMPARE(int(f), 0);
+            for (unsigned char f : Berror) QCOMPARE(int(f), 0);
         } else {
             QVERIFY(same_plan(params, BatchDat, before, batch_before));
             QCOMPARE(QString(srcfile), QString());
+            QCOMPARE(std::memcmp(Perror, perror_before, sizeof Perror), 0);
+            QCOMPARE(std::memcmp(Berror, berror_before, sizeof Berror), 0);
         }
     }
 

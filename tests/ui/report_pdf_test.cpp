@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
@@ -175,6 +176,16 @@ private slots:
         QVERIFY(text.contains(name));
         QVERIFY(text.contains("17 May 2031"));
         QVERIFY(has_row(text, {"Trials", QLocale(QLocale::English).toString(results_trials())}));
+        // The years lived, from the first to the last of the plan.
+        const QString years = QString("age %1 in %2 to age %3 in %4")
+                                  .arg(params.start_age)
+                                  .arg(params.start_year)
+                                  .arg(params.end_age)
+                                  .arg(params.start_year + (params.end_age - params.start_age));
+        QVERIFY2(has_row(text, {"Years", years}), qPrintable(years));
+        // The heads of the two tables of end estates.
+        QVERIFY(has_row(text, {"Mode", "Smallest", "Largest", "Average", "Median"}));
+        QVERIFY(has_row(text, {"Mode", "10 %", "25 %", "50 %", "75 %", "90 %"}));
         QVERIFY2(text.simplified().contains(model), qPrintable(model));
         for (int page = 1; page <= pages; ++page) QVERIFY(text.contains(QString("Page %1 of %2").arg(page).arg(pages)));
 
@@ -280,6 +291,41 @@ private slots:
         // One growing rate is enough.
         params.soc_sec_inflation = 1;
         QVERIFY(!report_return_model().contains("does not grow"));
+    }
+
+    // Each mode's rate is drawn green above 79 % and red at 79 % or less, as
+    // the main window draws it: from the top of page 1, the three rates in
+    // their colours (rates of 79, 80 and 100 % given to the modes here).
+    void rates_are_green_above_79() {
+        QVERIFY(run_plan(example("couple-62.ini")));
+        const uint32_t n = results_trials();
+        QVERIFY(n >= 100);
+        const unsigned rates[3] = {79, 80, 100};
+        for (int m = 0; m < 3; ++m) {
+            summaries[m].successes = uint32_t((uint64_t(n) * rates[m] + 99) / 100);
+            QCOMPARE(unsigned(success_percent(summaries[m].successes, n)), rates[m]);
+        }
+        const QString pdf = path("colours.pdf");
+        QCOMPARE(report_write_pdf(pdf, QPageSize(QPageSize::A4), "couple-62.ini", ReportDate), QString());
+        // Page 1 as pixels, without smoothing: the glyphs in their own colours.
+        tool("pdftoppm", {"-r", "72", "-f", "1", "-l", "1", "-aa", "no", "-aaVector", "no", "-png", "-singlefile", pdf,
+                          path("page1")});
+        const QImage page(path("page1.png"));
+        QVERIFY(!page.isNull());
+        // Rows of the left quarter holding green or red, in runs from the top.
+        const QRgb green = qRgb(0x00, 0x80, 0x00), red = qRgb(0xFF, 0x00, 0x00);
+        QStringList runs;
+        for (int y = 0; y < page.height(); ++y) {
+            QString here;
+            for (int x = 0; x < page.width() / 4 && here.isEmpty(); ++x) {
+                const QRgb c = page.pixel(x, y) | 0xFF000000u;
+                if (c == green) here = "green";
+                if (c == red) here = "red";
+            }
+            if (!here.isEmpty() && (runs.isEmpty() || runs.back() != here)) runs << here;
+        }
+        QVERIFY2(runs.size() >= 2, qPrintable(runs.join(' ')));
+        QCOMPARE(runs.mid(0, 2), (QStringList{"red", "green"}));
     }
 
     // A run on history adds a page before the inputs: every period of each

@@ -1,5 +1,6 @@
 // state.cpp: the desktop program's shared state.
-#include "gooey.h"
+#include "state.h"
+
 #include "params.h"
 
 char srcfile[260] = "";

@@ -1,5 +1,5 @@
-// field_labels.cpp: the names of the plan's values in the user's words.
-#include "field_labels.h"
+// labels.cpp: the names of the plan's values in the user's words.
+#include "labels.h"
 
 #include <cstring>
 #include <iterator>
@@ -101,8 +101,7 @@ const char* const report_labels[36] = {
 int category_of(int k) { return k >= 13 && k <= 24 ? (k - 13) / 4 + 1 : 0; }
 
 // Data Input in the order it reads (group by group, each downwards), then
-// Save Results, then Market Returns.
-// Then Cash Flows, row by row.
+// Save Results, then Market Returns, then Cash Flows, row by row.
 const int form_order_head[] = {3,  2,  1,  4,  25, 26, 27, 28, 29, 30, 33, 5,  6,  7,  8,  9,  10, 11, 12, 13, 14,
                                15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 31, 34, 32, 35, 36, 37, 38, 39, 40, 41, 42};
 struct FormOrder {
@@ -125,52 +124,78 @@ const char* const strategy_labels[STRATEGY_KEYS] = {
     "Dynamic ceiling",     "Dynamic floor", "Guardrails guard", "Guardrails adjustment",
 };
 
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
 }  // namespace
 
-QString category_name(int cat) {
+std::string category_name(int cat) {
     const char* names[3] = {params.cat1_expense_name, params.cat2_expense_name, params.cat3_expense_name};
-    if (cat < 1 || cat > 3) return QString();
+    if (cat < 1 || cat > 3) return std::string();
     const char* name = names[cat - 1];
-    const QString text =
-        QString::fromLocal8Bit(name, qsizetype(strnlen(name, sizeof params.cat1_expense_name))).trimmed();
-    return text.isEmpty() ? QString("Group %1").arg(cat) : text;
+    std::string text(name, strnlen(name, sizeof params.cat1_expense_name));
+    // Blanks around the name are no part of it.
+    size_t from = 0, to = text.size();
+    while (from < to && blank(text[from])) ++from;
+    while (to > from && blank(text[to - 1])) --to;
+    text = text.substr(from, to - from);
+    return text.empty() ? "Group " + std::to_string(cat) : text;
 }
 
-QString param_form_label(int k) {
-    if (k >= STRATEGY_FLAG0 && k < NPERROR) return QString::fromLatin1(strategy_labels[k - STRATEGY_FLAG0]);
+std::string param_form_label(int k) {
+    if (k >= STRATEGY_FLAG0 && k < NPERROR) return strategy_labels[k - STRATEGY_FLAG0];
     if (k >= FLOW_FLAG0 && k < STRATEGY_FLAG0)
-        return QString("Cash flow %1, %2")
-            .arg((k - FLOW_FLAG0) / FLOW_KEYS + 1)
-            .arg(flow_labels[(k - FLOW_FLAG0) % FLOW_KEYS]);
-    if (k < 1 || k >= FLOW_FLAG0) return QString();
-    const QString label = QString::fromLatin1(form_labels[k]);
+        return "Cash flow " + std::to_string((k - FLOW_FLAG0) / FLOW_KEYS + 1) + ", " +
+               flow_labels[(k - FLOW_FLAG0) % FLOW_KEYS];
+    if (k < 1 || k >= FLOW_FLAG0) return std::string();
     const int cat = category_of(k);
-    return cat ? QString("%1, %2").arg(label, category_name(cat)) : label;
+    return cat ? std::string(form_labels[k]) + ", " + category_name(cat) : form_labels[k];
 }
 
-QString param_report_label(int k) {
-    if (k < 1 || k > 35) return QString();
-    const QString label = QString::fromLatin1(report_labels[k]);
+std::string param_report_label(int k) {
+    if (k < 1 || k > 35) return std::string();
     const int cat = category_of(k);
-    return cat ? QString("%1, %2").arg(label, category_name(cat)) : label;
+    return cat ? std::string(report_labels[k]) + ", " + category_name(cat) : report_labels[k];
 }
 
-QString batch_form_label(int k) {
-    if (k >= 1 && k <= 5) return QString("Batch stash, age %1").arg(qlonglong(params.start_age) + k - 3);
-    if (k == 6) return QStringLiteral("Alternate CPI");
-    if (k >= 7 && k <= 9) return QString("Apply to %1").arg(category_name(k - 6));
-    if (k == 10) return QStringLiteral("Social Security in and out");
-    return QString();
+std::string batch_form_label(int k) {
+    if (k >= 1 && k <= 5) return "Batch stash, age " + std::to_string((long long)params.start_age + k - 3);
+    if (k == 6) return "Alternate CPI";
+    if (k >= 7 && k <= 9) return "Apply to " + category_name(k - 6);
+    if (k == 10) return "Social Security in and out";
+    return std::string();
 }
 
-QStringList labels_in_error(bool with_batch) {
-    QStringList labels;
+std::vector<std::string> labels_in_error(bool with_batch) {
+    std::vector<std::string> labels;
     for (int k : form_order)
-        if (Perror[k]) labels << param_form_label(k);
+        if (Perror[k]) labels.push_back(param_form_label(k));
     if (with_batch)
         for (int k = 1; k < NBERROR; ++k)
-            if (Berror[k]) labels << batch_form_label(k);
+            if (Berror[k]) labels.push_back(batch_form_label(k));
     return labels;
 }
 
 std::span<const int> param_flags_in_form_order() { return form_order; }
+
+std::vector<std::string> error_details(bool with_params, bool with_batch) {
+    std::vector<std::string> lines;
+    auto line = [](const std::string& label, const std::string& why) {
+        return why.empty() ? label : label + ": " + why;
+    };
+    if (with_params)
+        for (int k : form_order)
+            if (Perror[k]) lines.push_back(line(param_form_label(k), param_flag_reason(k)));
+    if (with_batch)
+        for (int k = 1; k < NBERROR; ++k)
+            if (Berror[k]) lines.push_back(line(batch_form_label(k), batch_flag_reason(k)));
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& parts, const char* between) {
+    std::string text;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) text += between;
+        text += parts[i];
+    }
+    return text;
+}

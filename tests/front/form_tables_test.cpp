@@ -1,0 +1,189 @@
+// form_tables_test.cpp: the forms' tables and their OK, played with a
+// scripted form instead of a window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "forms.h"
+#include "params.h"
+#include "returns_plan.h"
+
+namespace {
+
+// A form as a front end would hold it: the texts shown when it opened, the
+// ones the script typed over them, and the check boxes.
+class ScriptedForm : public FormValues {
+public:
+    explicit ScriptedForm(const FormTable& form) {
+        for (const Field& f : form.fields) shown_[f.id] = field_shown_text(f);
+        for (const FormSwitch& s : form.switches) checked_[s.id] = *s.value;
+    }
+    void type(int id, const std::string& text) { typed_[id] = text; }
+    void tick(int id, bool on) { checked_[id] = on; }
+
+    std::string text(int id) const override {
+        auto t = typed_.find(id);
+        return t != typed_.end() ? t->second : shown_.at(id);
+    }
+    bool modified(int id) const override { return typed_.count(id) != 0; }
+    bool checked(int id) const override { return checked_.at(id); }
+    void read_name(int id, char* buf, size_t size) const override {
+        const std::string t = text(id).substr(0, FIELD_READ_LIMIT);
+        std::snprintf(buf, size, "%s", t.c_str());
+    }
+
+private:
+    static std::string field_shown_text(const Field& f) {
+        return f.fmt == FieldFmt::Name ? field_text(f) : field_shown(f, f.flag ? flags_of(f) : Perror).text;
+    }
+    static const unsigned char* flags_of(const Field& f) {
+        // The batch form's fields point into BatchDat.
+        const char* p = static_cast<const char*>(f.value);
+        const char* b = reinterpret_cast<const char*>(&BatchDat);
+        return p >= b && p < b + sizeof BatchDat ? Berror : Perror;
+    }
+    std::map<int, std::string> shown_, typed_;
+    std::map<int, bool> checked_;
+};
+
+void forget_flags() {
+    std::memset(Perror, 0, sizeof Perror);
+    std::memset(Berror, 0, sizeof Berror);
+    for (int k = 1; k < NPERROR; ++k) {
+        note_flag_reason(Perror, k, std::string());
+        note_error_text(Perror, k, nullptr);
+    }
+    for (int k = 1; k < NBERROR; ++k) {
+        note_flag_reason(Berror, k, std::string());
+        note_error_text(Berror, k, nullptr);
+    }
+}
+
+class FormTablesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        init_params();
+        forget_flags();
+    }
+    void TearDown() override { SetUp(); }
+};
+
+// Every id a form names is one of its controls; each field is an edit
+// field, each switch a check box; the tab order holds each field and switch
+// once, then Cancel and OK.
+TEST_F(FormTablesTest, TablesNameTheirOwnControls) {
+    for (const FormTable* form : {&data_form(), &batch_form()}) {
+        SCOPED_TRACE(form->caption);
+        std::map<int, CtlKind> kinds;
+        for (const CtlRow& row : form->rows)
+            if (row.id != 0) {
+                EXPECT_TRUE(kinds.emplace(row.id, row.kind).second) << "id twice: " << row.id;
+            }
+        for (const Field& f : form->fields) {
+            ASSERT_TRUE(kinds.count(f.id)) << f.id;
+            EXPECT_TRUE(kinds[f.id] == CtlKind::Edit || kinds[f.id] == CtlKind::EditDigits) << f.id;
+        }
+        for (const FormSwitch& s : form->switches) {
+            ASSERT_TRUE(kinds.count(s.id)) << s.id;
+            EXPECT_EQ(kinds[s.id], CtlKind::Check) << s.id;
+        }
+        EXPECT_EQ(kinds[form->ok_id], CtlKind::DefPush);
+        EXPECT_EQ(kinds[form->cancel_id], CtlKind::Push);
+        std::set<int> in_tab(form->tab_order.begin(), form->tab_order.end());
+        EXPECT_EQ(in_tab.size(), form->tab_order.size()) << "an id twice in the tab order";
+        EXPECT_EQ(form->tab_order.size(), form->fields.size() + form->switches.size() + 2);
+        for (const Field& f : form->fields) EXPECT_TRUE(in_tab.count(f.id)) << f.id;
+        for (const FormSwitch& s : form->switches) EXPECT_TRUE(in_tab.count(s.id)) << s.id;
+        ASSERT_GE(form->tab_order.size(), 2u);
+        EXPECT_EQ(form->tab_order[form->tab_order.size() - 2], form->cancel_id);
+        EXPECT_EQ(form->tab_order.back(), form->ok_id);
+    }
+}
+
+// OK on a form left as it opened changes no value and sets no flag, for the
+// example plan's values and for values at the edges of their texts.
+TEST_F(FormTablesTest, DataFormOkAsOpenedChangesNothing) {
+    params.start_amount = 2000000000.0f;
+    params.soc_sec_inflation = 12.375f;
+    std::strcpy(params.cat2_expense_name, "Travel & fun");
+    const SimParams before = params;
+    ScriptedForm form(data_form());
+    data_form_store(form);
+    EXPECT_TRUE(same_plan(before, BatchDat, params, BatchDat));
+    for (int k = 0; k < NPERROR; ++k) EXPECT_EQ(Perror[k], 0) << "flag " << k << ": " << param_flag_reason(k);
+}
+
+TEST_F(FormTablesTest, DataFormOkStoresWhatWasTypedAndFlagsTheRest) {
+    ScriptedForm form(data_form());
+    form.type(1000, "67");        // retirement age
+    form.type(1002, "66");        // ending age, now below it
+    form.type(40041, "1,2x");     // social security amount
+    form.type(40055, "Housing");  // a name
+    form.tick(40044, true);       // run-time logs
+    Perror[13] = 1;               // a name's flag, which the form never sets
+    data_form_store(form);
+    EXPECT_EQ(params.start_age, 67u);
+    EXPECT_EQ(params.end_age, 66u);
+    EXPECT_STREQ(params.cat1_expense_name, "Housing");
+    EXPECT_TRUE(params.logs);
+    EXPECT_EQ(Perror[4], 1);
+    EXPECT_EQ(param_flag_reason(4), "the ending age (66) is below the retirement age (67)");
+    EXPECT_EQ(Perror[26], 1);
+    ASSERT_NE(error_text(Perror, 26), nullptr);
+    EXPECT_STREQ(error_text(Perror, 26), "1,2x");
+    EXPECT_EQ(Perror[13], 0);
+    EXPECT_EQ(Perror[0], 1);
+    for (int k = 1; k < NPERROR; ++k)
+        if (k != 4 && k != 26) {
+            EXPECT_EQ(Perror[k], 0) << "flag " << k;
+        }
+
+    // Mended, every flag goes, the any-error flag too.
+    ScriptedForm again(data_form());
+    again.type(1002, "90");
+    again.type(40041, "12000");
+    data_form_store(again);
+    EXPECT_EQ(Perror[0], 0);
+    EXPECT_EQ(error_text(Perror, 26), nullptr);
+    EXPECT_EQ(params.soc_sec_amt, 12000.0f);
+}
+
+TEST_F(FormTablesTest, DataFormGreysWhatThePlanDoesNotUse) {
+    params.return_model = RETURN_UNIFORM;
+    EXPECT_TRUE(data_form_greyed().empty());
+    params.return_model = RETURN_BOOTSTRAP;
+    EXPECT_EQ(data_form_greyed(), (std::vector<int>{1001, 40048, 40050, 40051, 40053, 40054}));
+    params.return_model = RETURN_HISTORY;
+    EXPECT_EQ(data_form_greyed(), (std::vector<int>{1001, 40048, 40050, 40051, 40053, 40054, 40043}));
+}
+
+TEST_F(FormTablesTest, BatchFormRowsAndOk) {
+    params.start_age = 9;
+    params.start_year = 2027;
+    params.start_amount = 750000.0f;
+    EXPECT_EQ(batch_row_age(0), " 7");
+    EXPECT_EQ(batch_row_age(4), "11");
+    EXPECT_EQ(batch_row_year(0), "2025");
+    params.start_age = 0xFFFFFFFFu;  // read as -1: no overflow either way
+    EXPECT_EQ(batch_row_age(0), "-3");
+    batch_form_open();
+    EXPECT_EQ(BatchDat.Batch_Stash2, 750000.0f);
+
+    ScriptedForm form(batch_form());
+    form.type(40104, "$1,000,000");
+    form.type(40108, "x");
+    form.tick(40112, !BatchDat.BothSSIs);
+    const bool both = !BatchDat.BothSSIs;
+    Berror[8] = 1;  // a switch's flag: the form clears it
+    batch_form_store(form);
+    EXPECT_EQ(BatchDat.Batch_Stash1, 1000000.0f);
+    EXPECT_EQ(BatchDat.BothSSIs, both);
+    EXPECT_EQ(Berror[6], 1);
+    EXPECT_EQ(Berror[8], 0);
+    EXPECT_EQ(Berror[0], 1);
+}
+
+}  // namespace

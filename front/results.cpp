@@ -7,6 +7,7 @@
 #include "Simulation.h"
 #include "params.h"
 #include "params_flows.h"
+#include "params_strategies.h"
 #include "returns_plan.h"
 #include "state.h"
 
@@ -63,8 +64,18 @@ void single_run(std::vector<DrawOp>& ops) {
                       rate);
         ops.push_back(text_op(50, 62 + 20 * m, line, rate_colour(rate), m));
     }
-    const std::string source = returns_line();
+    // The strategy modes follow mode 2, each with its name.
     int y = 122;
+    for (int i = 0; i < results_nstrategies; ++i) {
+        const uint32_t successes = strategy_summaries[i].successes;
+        const unsigned rate = success_percent(successes, results_trials());
+        char line[128];
+        std::snprintf(line, sizeof line, "Mode %d: %5u of %5u successes for %3u%% success rate. (%s)", 3 + i, successes,
+                      results_trials(), rate, strategy_name(results_strategies[i]));
+        ops.push_back(text_op(50, y, line, rate_colour(rate)));
+        y += 20;
+    }
+    const std::string source = returns_line();
     if (!source.empty()) {
         ops.push_back(text_op(50, y, source, RGB_BLACK));
         y += 20;

@@ -23,6 +23,7 @@ void reset_results() {
     init_params();
     SimRun = 0;
     std::memset(summaries, 0, sizeof summaries);
+    results_nstrategies = 0;
     std::memset(batch_results, 0, sizeof batch_results);
     nbatchc = 1;
     nbatchs = 1;
@@ -115,6 +116,29 @@ private slots:
         for (int m = 0; m < 3; ++m) summaries[m].successes = successes[m];
         compare_drawing(described(results_drawing()),
                         QStringList{"text 50 42 #000000 \"Single Simulation Summary:\""} + lines);
+    }
+
+    // The strategy modes follow mode 2, each with its name, and push the
+    // lines below them down.
+    void single_run_with_strategies() {
+        SimRun = 1;
+        params.num_sims = 1000;
+        for (int m = 0; m < 3; ++m) summaries[m].successes = 900;
+        results_nstrategies = 2;
+        results_strategies[0] = STRATEGY_VPW;
+        results_strategies[1] = STRATEGY_GUARDRAILS;
+        strategy_summaries[0].successes = 1000;
+        strategy_summaries[1].successes = 795;
+        params.cat1_expense_amount_max = 1000;
+        params.flow[0].amount = 5000;
+        params.flow[0].to_age = 70;
+        const QStringList got = described(results_drawing());
+        results_nstrategies = 0;
+        compare_drawing(got.mid(4),
+                        {"text 50 122 #008000 \"Mode 3:  1000 of  1000 successes for 100% success rate. (vpw)\"",
+                         "text 50 142 #FF0000 \"Mode 4:   795 of  1000 successes for  79% success rate. "
+                         "(guardrails)\"",
+                         "text 50 162 #000000 \"Cash flows: 1 income\""});
     }
 
     // Whole grids against files that list every record.

@@ -157,7 +157,7 @@ run_for() {
 applied=""
 take_back() {
   if [ -n "$applied" ]; then
-    (cd "$src" && patch -s -p1 -R < "$root/$applied") || echo "breaks.sh: could not take back $applied" >&2
+    (cd "$src" && patch -s -p1 -R --no-backup-if-mismatch < "$root/$applied") || echo "breaks.sh: could not take back $applied" >&2
     applied=""
   fi
 }
@@ -182,12 +182,12 @@ caught=0 passed=() broken=()
 for f in "${breaks[@]}"; do
   name=$(basename "$f" .patch)
   printf '%-44s ' "$name"
-  if ! (cd "$src" && patch -s -p1 --dry-run < "$root/$f" > /dev/null 2>&1); then
+  if ! (cd "$src" && patch -s -p1 --dry-run --no-backup-if-mismatch < "$root/$f" > /dev/null 2>&1); then
     echo "DOES NOT APPLY"
     broken+=("$name (does not apply)")
     continue
   fi
-  (cd "$src" && patch -s -p1 < "$root/$f" > /dev/null)
+  (cd "$src" && patch -s -p1 --no-backup-if-mismatch < "$root/$f" > /dev/null)
   applied=$f
   if ! runs_of "$f" | build_for "$log/$name-build.txt"; then
     echo "DOES NOT BUILD (see $log/$name-build.txt)"

@@ -105,10 +105,15 @@ void collect() {
     for (const IniEntry* e = INI_Entries(); e; e = e->next) {
         if (e->line == 0 || e->asked) continue;  // a value set later, or one the reader read
         // A key before any section line stays there, where no reading reads it.
+        // A repeat of a known key is kept as a comment: written as a key, it
+        // would be read in place of the first whenever the program does not
+        // write that key itself (a key at its default), and change the plan.
+        const bool repeat = same_name(e->section, PARAM_SECTION) && is_known(e->key);
         if (e->section[0] == '\0')
             kept_head.push_back(e->text);
         else
-            lines.push_back({e->line, e->text, e->section});
+            lines.push_back({e->line, repeat ? "# " + std::string(e->text) : std::string(e->text),
+                             repeat ? nullptr : e->section});
         const std::string key = e->key;
         std::string why;
         if (!same_name(e->section, PARAM_SECTION)) {

@@ -362,7 +362,7 @@ TEST_F(StrategyRuns, ReportBlocks) {
     report_percentile(results, f);
     report_summaries(summaries, results, f);
     std::fclose(f);
-    const std::string text = read_file("report.txt");
+    const std::string text = read_text("report.txt");
     const size_t cache = text.find("Percentiles (cache):");
     const size_t percent = text.find("\nPercentiles (percent):\npercentile       RoR       estate3\n");
     const size_t vpw = text.find("\nPercentiles (vpw):\npercentile       RoR       estate4\n");

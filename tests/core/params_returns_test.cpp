@@ -93,6 +93,11 @@ TEST_F(ReturnsKeys, ReadsAndFlagsEachKey) {
 // would name another file, here one that exists and reads well. A value that
 // just fits is read.
 TEST_F(ReturnsKeys, FileNameTooLongForItsFieldIsFlagged) {
+#ifdef _WIN32
+    // The file of 259 characters below the plans' folder cannot be made where
+    // a whole path holds at most 260.
+    GTEST_SKIP() << "Windows paths hold at most 260 characters";
+#endif
     const std::string folders = std::string(120, 'd') + "/" + std::string(120, 'e');
     const std::string fits = folders + "/" + std::string(13, 'f') + ".csv";
     ASSERT_EQ(fits.size(), sizeof params.returns_file - 1);

@@ -128,15 +128,15 @@ TEST_F(ParamsStrategies, ReadAndFlagged) {
 // list and only the rates not at their defaults, after the plan's keys.
 TEST_F(ParamsStrategies, WrittenOnlyWhenNotDefault) {
     ASSERT_EQ(save_params("default.ini"), 0);
-    EXPECT_EQ(read_file("default.ini").find("strateg"), std::string::npos);
-    EXPECT_EQ(read_file("default.ini").find("_rate"), std::string::npos);
+    EXPECT_EQ(read_text("default.ini").find("strateg"), std::string::npos);
+    EXPECT_EQ(read_text("default.ini").find("_rate"), std::string::npos);
 
     params.strategies[0] = STRATEGY_VPW;
     params.strategies[1] = STRATEGY_GUARDRAILS;
     params.vpw_rate = 3.76f;
     params.guardrails_adjust = 12.5f;
     ASSERT_EQ(save_params("plan.ini"), 0);
-    const std::string text = read_file("plan.ini");
+    const std::string text = read_text("plan.ini");
     const std::string tail =
         "BothSSIs                = N\n"
         "#============================================\n"
@@ -153,7 +153,7 @@ TEST_F(ParamsStrategies, RateAloneAndValuesInError) {
     write_file("plan.ini", "[Zelvaron]\ndynamic_floor = 3\nstrategies = vpw, nope\npercent_rate = 250\n");
     EXPECT_EQ(read_params("plan.ini", 1), 100);
     ASSERT_EQ(save_params("saved.ini"), 0);
-    const std::string text = read_file("saved.ini");
+    const std::string text = read_text("saved.ini");
     const std::string tail =
         "#============================================\n"
         "strategies              = vpw, nope\n"
@@ -182,7 +182,7 @@ TEST_F(ParamsStrategies, RoundTrip) {
     ASSERT_EQ(read_params("first.ini", 1), 0);
     EXPECT_TRUE(same_plan(saved, batch, params, BatchDat));
     ASSERT_EQ(save_params("second.ini"), 0);
-    EXPECT_EQ(read_file("first.ini"), read_file("second.ini"));
+    EXPECT_EQ(read_text("first.ini"), read_text("second.ini"));
     // same_plan sees the list and each rate.
     SimParams other = saved;
     other.strategies[3] = STRATEGY_NONE;
@@ -217,7 +217,7 @@ TEST_F(ParamsStrategies, SourceBlockLines) {
     ASSERT_NE(f, nullptr);
     write_strategies_info(f);
     std::fclose(f);
-    EXPECT_EQ(read_file("block.txt"),
+    EXPECT_EQ(read_text("block.txt"),
               "Spending mode 3......... guardrails, guard 20.000%, adjust 10.000%\n"
               "Spending mode 4......... percent, rate 4.000%\n"
               "================================\n\n");
@@ -225,7 +225,7 @@ TEST_F(ParamsStrategies, SourceBlockLines) {
     f = std::fopen("none.txt", "w");
     write_strategies_info(f);
     std::fclose(f);
-    EXPECT_EQ(read_file("none.txt"), "");
+    EXPECT_EQ(read_text("none.txt"), "");
 }
 
 }  // namespace

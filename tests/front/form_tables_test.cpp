@@ -53,14 +53,7 @@ private:
 void forget_flags() {
     std::memset(Perror, 0, sizeof Perror);
     std::memset(Berror, 0, sizeof Berror);
-    for (int k = 1; k < NPERROR; ++k) {
-        note_flag_reason(Perror, k, std::string());
-        note_error_text(Perror, k, nullptr);
-    }
-    for (int k = 1; k < NBERROR; ++k) {
-        note_flag_reason(Berror, k, std::string());
-        note_error_text(Berror, k, nullptr);
-    }
+    plan_forget_lines();  // the reasons and the texts in error with them
 }
 
 class FormTablesTest : public ::testing::Test {

@@ -174,15 +174,17 @@ void write_flows(std::FILE* f, const char* separator) {
     for (int i = 0; i < NFLOWS; ++i) {
         const CashFlow& c = params.flow[i];
         // A value in error is written as the user wrote it, also for a flow
-        // whose amount reads as 0.
+        // whose amount reads as 0; a flow in error is written whole, also when
+        // the flagged field was not in the file (a first age of 65 with no
+        // last age), so that it reads back in error.
         const char* typed[FLOW_KEYS];
-        bool any_typed = false;
+        bool any_flagged = false;
         for (int j = 0; j < FLOW_KEYS; ++j) {
             const int k = flow_flag(i, j);
             typed[j] = Perror[k] ? error_text(Perror, k) : nullptr;
-            any_typed = any_typed || typed[j];
+            any_flagged = any_flagged || Perror[k];
         }
-        if (!flow_used(c) && !any_typed) continue;
+        if (!flow_used(c) && !any_flagged) continue;
         std::fprintf(f, "%s\n", separator);
         char value[5][64];
         std::snprintf(value[FLOW_AMOUNT], sizeof value[0], "%1.0f", double(c.amount));

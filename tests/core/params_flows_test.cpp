@@ -133,6 +133,7 @@ TEST_F(ParamsFlows, ReadFlaggedAndKept) {
          100,
          {"flow3_to_age"},
          {"", 0, 70, 60, 0}},
+        {"a first age with no last age", "flow3_from_age = 65\n", 100, {"flow3_to_age"}, {"", 0, 65, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -152,6 +153,12 @@ TEST_F(ParamsFlows, ReadFlaggedAndKept) {
         EXPECT_EQ(params.flow[0].amount, 0.0f);
         EXPECT_EQ(params.flow[9].to_age, 0u);
         EXPECT_EQ(params.start_amount, 500000.0f);
+        // Saved, the plan reads back with the same flows in error.
+        ASSERT_EQ(save_params("saved.ini"), 0);
+        init_params();
+        std::memset(Perror, 0, sizeof Perror);
+        EXPECT_EQ(read_params("saved.ini", 1), c.rc);
+        EXPECT_EQ(flow_flags(), c.flagged);
     }
 }
 

@@ -100,12 +100,22 @@ void command_returns(FrontEnd& fe) {
     if (fe.show_form(FormId::Returns)) after_plan_form(fe);
 }
 
-void command_flows(FrontEnd& fe) {
-    if (!fe.show_form(FormId::Flows)) return;
+namespace {
+
+// After OK of a form that changed the plan: the results are no longer
+// current, and a plan with values in error says so.
+void after_changing_form(FrontEnd& fe, FormId form) {
+    if (!fe.show_form(form)) return;
     SimRun = 0;
     fe.repaint();
     if (Perror[0]) fe.tell(MSG_INPUT_ERRORS);
 }
+
+}  // namespace
+
+void command_flows(FrontEnd& fe) { after_changing_form(fe, FormId::Flows); }
+
+void command_strategies(FrontEnd& fe) { after_changing_form(fe, FormId::Strategies); }
 
 void command_batch_input(FrontEnd& fe) {
     fe.show_form(FormId::Batch);

@@ -49,6 +49,9 @@ void command_returns(FrontEnd& fe);
 // Cancel leaves everything as it was.
 void command_flows(FrontEnd& fe);
 
+// "Spending Strategies...": as "Cash Flows...".
+void command_strategies(FrontEnd& fe);
+
 // "Batch Source Information": the batch form; then as the data form, with the
 // batch's values in error.
 void command_batch_input(FrontEnd& fe);

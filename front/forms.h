@@ -185,3 +185,20 @@ std::string batch_row_year(int r);
 // OK of the batch form: stores it, clears the switches' flags and brings
 // Berror[0] up to date.
 void batch_form_store(const FormValues& values);
+
+// The "Spending Strategies" form: which strategies run beside modes 0..2,
+// one sentence on each, and their seven rates.
+const FormTable& strategies_form();
+// Its check boxes, guardrails, vpw, dynamic, percent, and the line that tells
+// of a list in error.
+extern const int STRATEGY_TICK_IDS[4];
+extern const int STRATEGY_NOTE_ID;
+// As the form opens: a box ticked for each strategy the plan runs.
+void strategies_form_open();
+// What the note line shows: why the plan's list is in error; "" when it is not.
+std::string strategies_form_note();
+// OK of the strategies form: stores the rates (a rate outside 0 to 100% is
+// flagged and keeps its value), makes the list from the boxes (the plan's
+// order for those kept, the form's for those added; a list in error stays so
+// until a box is changed) and brings Perror[0] up to date.
+void strategies_form_store(const FormValues& values);

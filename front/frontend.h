@@ -11,7 +11,7 @@
 enum class Answer { Yes, No, Cancel };
 
 // The forms a command opens.
-enum class FormId { DataInput, Returns, Flows, Batch, SaveResults, SaveBatchResults, Solve };
+enum class FormId { DataInput, Returns, Flows, Strategies, Batch, SaveResults, SaveBatchResults, Solve };
 
 class FrontEnd {
 public:
@@ -23,7 +23,8 @@ public:
     // A yes/no/cancel question (Yes the default; Escape and the close box Cancel).
     virtual Answer ask_cancel(const std::string& text) = 0;
     // Shows a modal form and returns its result: the Market Returns, Cash
-    // Flows and Solve forms 1 when OK stored something (0 after Cancel), the others 0.
+    // Flows, Spending Strategies and Solve forms 1 when OK stored something
+    // (0 after Cancel), the others 0.
     virtual int show_form(FormId form) = 0;
     // Starts `job` off the user's way with a progress box of `label` and a
     // Cancel button (which sets the core's stop flag); `done` runs with the

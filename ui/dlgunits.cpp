@@ -69,6 +69,8 @@ void DlgForm::build_controls(std::span<const CtlRow> rows) {
                 auto* label = new QLabel(text, this);
                 label->setTextFormat(Qt::PlainText);
                 label->setAlignment((row.kind == CtlKind::RText ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
+                // A text of more than one line wraps within its box.
+                label->setWordWrap(row.h > 8);
                 w = label;
                 break;
             }
@@ -89,7 +91,7 @@ void DlgForm::build_controls(std::span<const CtlRow> rows) {
         if (row.id != 0) w->setObjectName(QString::number(row.id));
         w->setFocusPolicy(Qt::NoFocus);
         QRect rect = dlg_rect(units_, row.x, row.y, row.w, row.h);
-        if (row.kind == CtlKind::LText || row.kind == CtlKind::RText) {
+        if ((row.kind == CtlKind::LText || row.kind == CtlKind::RText) && row.h <= 8) {
             // Our dialog font is wider than the one the forms were drawn for: a
             // label that no longer fits grows (leftwards when right-aligned)
             // rather than losing letters.

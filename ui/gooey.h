@@ -23,6 +23,10 @@ int DlgReturns(QWidget* owner);
 // (their flags set as a plan's reading sets them, with the reasons, Perror[0]
 // brought up to date), 0 after Cancel, which changes nothing.
 int DlgFlows(QWidget* owner);
+// "Spending Strategies": the strategies run beside the three modes and their
+// rates. Returns 1 when OK stored them (a rate outside 0 to 100% flagged, with
+// why; Perror[0] brought up to date), 0 after Cancel, which changes nothing.
+int DlgStrategies(QWidget* owner);
 int DlgBatch(QWidget* owner);    // "Batch variations": edits BatchDat, sets Berror
 int DlgSaveRes(QWidget* owner);  // "Save Results" after a single run
 int DlgSBatch(QWidget* owner);   // "Save Results" after a batch run

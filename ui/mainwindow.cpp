@@ -72,6 +72,7 @@ const MenuItem menu_items[] = {
     {"&Simulation", CMD_INPUT, "&Input/Review Source Data", QKeySequence::UnknownKey, nullptr},
     {nullptr, CMD_RETURNS, "&Market Returns...", QKeySequence::UnknownKey, nullptr},
     {nullptr, CMD_FLOWS, "Cash &Flows...", QKeySequence::UnknownKey, nullptr},
+    {nullptr, CMD_STRATEGIES, "Spending S&trategies...", QKeySequence::UnknownKey, nullptr},
     {nullptr, CMD_RUN, "&Run Single Simulation", QKeySequence::UnknownKey, "Ctrl+R"},
     {nullptr, CMD_SAVE_RESULTS, "&Save Results", QKeySequence::UnknownKey, nullptr},
     {nullptr, CMD_CHARTS, "Show &Charts", QKeySequence::UnknownKey, nullptr},
@@ -154,6 +155,8 @@ public:
                 return DlgReturns(w_);
             case FormId::Flows:
                 return DlgFlows(w_);
+            case FormId::Strategies:
+                return DlgStrategies(w_);
             case FormId::Batch:
                 return DlgBatch(w_);
             case FormId::SaveResults:
@@ -571,6 +574,10 @@ void MainWindow::command(int id) {
 
         case CMD_FLOWS:
             command_flows(fe);
+            break;
+
+        case CMD_STRATEGIES:
+            command_strategies(fe);
             break;
 
         case CMD_RUN: {

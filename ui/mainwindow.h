@@ -32,6 +32,7 @@ enum MenuCommand {
     CMD_SOLVE = 40021,         // "S&olve..."
     CMD_RETURNS = 40022,       // "&Market Returns..."
     CMD_FLOWS = 40023,         // "Cash &Flows..."
+    CMD_STRATEGIES = 40024,    // "Spending S&trategies..."
     CMD_REPORT = 40030,        // "Export &Report (PDF)..."
     CMD_PRINT = 40031,         // "&Print..."
     CMD_RECENT_FIRST = 40050,  // "&1 <file name>": the latest of the recent plans

@@ -23,6 +23,8 @@ const char* form_name(FormId f) {
             return "Market Returns";
         case FormId::Flows:
             return "Cash Flows";
+        case FormId::Strategies:
+            return "Spending Strategies";
         case FormId::Batch:
             return "Batch variations";
         case FormId::SaveResults:
@@ -180,6 +182,28 @@ TEST_F(CommandsTest, CashFlowsOkSaysOnlyThatValuesAreInError) {
     command_flows(fe);
     expect({"form: Cash Flows", "repaint", "tell: Errors in input data.  Fields in error are highlighted in red."});
     EXPECT_EQ(SimRun, 0);
+}
+
+TEST_F(CommandsTest, StrategiesOkAsCashFlows) {
+    SimRun = 1;
+    command_strategies(fe);  // Cancel
+    expect({"form: Spending Strategies"});
+    EXPECT_EQ(SimRun, 1);
+
+    fe.transcript.clear();
+    fe.forms[FormId::Strategies] = [] { return 1; };
+    command_strategies(fe);
+    expect({"form: Spending Strategies", "repaint"});
+    EXPECT_EQ(SimRun, 0);
+
+    fe.transcript.clear();
+    fe.forms[FormId::Strategies] = [] {
+        Perror[0] = Perror[STRATEGY_FLAG0 + 2] = 1;
+        return 1;
+    };
+    command_strategies(fe);
+    expect({"form: Spending Strategies", "repaint",
+            "tell: Errors in input data.  Fields in error are highlighted in red."});
 }
 
 TEST_F(CommandsTest, BatchInputNamesOnlyTheBatchValues) {

@@ -10,6 +10,7 @@
 
 #include "forms.h"
 #include "params.h"
+#include "params_strategies.h"
 #include "returns_plan.h"
 
 namespace {
@@ -69,7 +70,7 @@ protected:
 // field, each switch a check box; the tab order holds each field and switch
 // once, then Cancel and OK.
 TEST_F(FormTablesTest, TablesNameTheirOwnControls) {
-    for (const FormTable* form : {&data_form(), &batch_form()}) {
+    for (const FormTable* form : {&data_form(), &batch_form(), &strategies_form()}) {
         SCOPED_TRACE(form->caption);
         std::map<int, CtlKind> kinds;
         for (const CtlRow& row : form->rows)
@@ -178,6 +179,102 @@ TEST_F(FormTablesTest, BatchFormRowsAndOk) {
     EXPECT_EQ(Berror[6], 1);
     EXPECT_EQ(Berror[8], 0);
     EXPECT_EQ(Berror[0], 1);
+}
+
+// The list keeps the plan's order for the strategies left ticked and adds
+// the newly ticked ones in the form's order; rates are read as the plan's
+// file reads them, a rate outside 0 to 100% flagged with its value kept.
+TEST_F(FormTablesTest, StrategiesFormOk) {
+    const int percent = 41111, vpw = 41112, dynamic = 41113;
+    const int k_percent = STRATEGY_FLAG0 + STRATEGY_PERCENT_RATE, k_dynamic = STRATEGY_FLAG0 + STRATEGY_DYNAMIC_RATE;
+    // As opened on a plan without strategies: nothing changes.
+    {
+        const SimParams before = params;
+        strategies_form_open();
+        ScriptedForm form(strategies_form());
+        strategies_form_store(form);
+        EXPECT_TRUE(same_plan(before, BatchDat, params, BatchDat));
+        for (int k = 0; k < NPERROR; ++k) EXPECT_EQ(Perror[k], 0) << "flag " << k;
+    }
+
+    params.strategies[0] = STRATEGY_VPW;
+    params.strategies[1] = STRATEGY_GUARDRAILS;
+    strategies_form_open();
+    ScriptedForm form(strategies_form());
+    EXPECT_TRUE(form.checked(STRATEGY_TICK_IDS[0]));   // guardrails
+    EXPECT_TRUE(form.checked(STRATEGY_TICK_IDS[1]));   // vpw
+    EXPECT_FALSE(form.checked(STRATEGY_TICK_IDS[2]));  // dynamic
+    form.tick(STRATEGY_TICK_IDS[1], false);
+    form.tick(STRATEGY_TICK_IDS[3], true);
+    form.tick(STRATEGY_TICK_IDS[2], true);
+    form.type(percent, "150");
+    form.type(vpw, " 3.25");
+    form.type(dynamic, "4,5");
+    strategies_form_store(form);
+    EXPECT_EQ(strategies_text(params), "guardrails, dynamic, percent");
+    EXPECT_EQ(params.vpw_rate, 3.25f);
+    EXPECT_EQ(params.percent_rate, 4.0f);  // kept
+    EXPECT_EQ(Perror[k_percent], 1);
+    EXPECT_EQ(param_flag_reason(k_percent), "'150' is not a rate from 0 to 100%");
+    ASSERT_NE(error_text(Perror, k_percent), nullptr);
+    EXPECT_STREQ(error_text(Perror, k_percent), "150");
+    EXPECT_EQ(Perror[k_dynamic], 1);
+    EXPECT_EQ(param_flag_reason(k_dynamic), "'4,5' is not a number: only its start reads, as 4");
+    EXPECT_EQ(Perror[0], 1);
+
+    // Opened again and left as it is, the rates in error stay in error; the
+    // boxes show the new list.
+    strategies_form_open();
+    ScriptedForm again(strategies_form());
+    EXPECT_FALSE(again.checked(STRATEGY_TICK_IDS[1]));
+    EXPECT_TRUE(again.checked(STRATEGY_TICK_IDS[3]));
+    EXPECT_EQ(again.text(percent), "150");
+    strategies_form_store(again);
+    EXPECT_EQ(Perror[k_percent], 1);
+    EXPECT_EQ(params.percent_rate, 4.0f);
+    EXPECT_EQ(strategies_text(params), "guardrails, dynamic, percent");
+
+    // Mended, the flags go.
+    strategies_form_open();
+    ScriptedForm mended(strategies_form());
+    mended.type(percent, "100");
+    mended.type(dynamic, "0");
+    strategies_form_store(mended);
+    EXPECT_EQ(params.percent_rate, 100.0f);
+    EXPECT_EQ(params.dynamic_rate, 0.0f);
+    EXPECT_EQ(Perror[0], 0);
+    EXPECT_EQ(error_text(Perror, k_percent), nullptr);
+}
+
+// A list the plan's file gave in error is told, and stays in error (saved as
+// written) until a box is changed.
+TEST_F(FormTablesTest, StrategiesFormListInError) {
+    const int k = STRATEGY_FLAG0 + STRATEGY_LIST;
+    EXPECT_EQ(strategies_form_note(), "");
+    Perror[0] = Perror[k] = 1;
+    note_flag_reason(Perror, k, "'pecent' is not a strategy (guardrails, vpw, dynamic or percent)");
+    note_error_text(Perror, k, "vpw, pecent");
+    EXPECT_EQ(strategies_form_note(),
+              "The plan's list of strategies is in error: 'pecent' is not a strategy (guardrails, vpw, dynamic or "
+              "percent). Tick the strategies to run to replace it.");
+    strategies_form_open();
+    ScriptedForm form(strategies_form());
+    strategies_form_store(form);
+    EXPECT_EQ(Perror[k], 1);
+    EXPECT_EQ(Perror[0], 1);
+    ASSERT_NE(error_text(Perror, k), nullptr);
+    EXPECT_STREQ(error_text(Perror, k), "vpw, pecent");
+    EXPECT_EQ(plan_strategy_count(params), 0);
+
+    strategies_form_open();
+    ScriptedForm ticked(strategies_form());
+    ticked.tick(STRATEGY_TICK_IDS[3], true);
+    strategies_form_store(ticked);
+    EXPECT_EQ(strategies_text(params), "percent");
+    EXPECT_EQ(Perror[k], 0);
+    EXPECT_EQ(Perror[0], 0);
+    EXPECT_EQ(error_text(Perror, k), nullptr);
+    EXPECT_EQ(strategies_form_note(), "");
 }
 
 }  // namespace

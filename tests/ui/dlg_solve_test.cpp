@@ -123,8 +123,9 @@ private slots:
         QCOMPARE(items[0]->objectName(), QString("40005"));
         QCOMPARE(items[1]->objectName(), QString("40022"));  // Market Returns
         QCOMPARE(items[2]->objectName(), QString("40023"));  // Cash Flows
-        QCOMPARE(items[3]->objectName(), QString("40006"));
-        QCOMPARE(items[4]->objectName(), QString("40009"));
+        QCOMPARE(items[3]->objectName(), QString("40024"));  // Spending Strategies
+        QCOMPARE(items[4]->objectName(), QString("40006"));
+        QCOMPARE(items[5]->objectName(), QString("40009"));
     }
 
     void shows_the_core_answers_data() {

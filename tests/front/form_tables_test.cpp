@@ -197,21 +197,22 @@ TEST_F(FormTablesTest, StrategiesFormOk) {
         for (int k = 0; k < NPERROR; ++k) EXPECT_EQ(Perror[k], 0) << "flag " << k;
     }
 
-    params.strategies[0] = STRATEGY_VPW;
-    params.strategies[1] = STRATEGY_GUARDRAILS;
+    params.strategies[0] = STRATEGY_PERCENT;
+    params.strategies[1] = STRATEGY_VPW;
+    params.strategies[2] = STRATEGY_GUARDRAILS;
     strategies_form_open();
     ScriptedForm form(strategies_form());
     EXPECT_TRUE(form.checked(STRATEGY_TICK_IDS[0]));   // guardrails
     EXPECT_TRUE(form.checked(STRATEGY_TICK_IDS[1]));   // vpw
     EXPECT_FALSE(form.checked(STRATEGY_TICK_IDS[2]));  // dynamic
+    EXPECT_TRUE(form.checked(STRATEGY_TICK_IDS[3]));   // percent
     form.tick(STRATEGY_TICK_IDS[1], false);
-    form.tick(STRATEGY_TICK_IDS[3], true);
     form.tick(STRATEGY_TICK_IDS[2], true);
     form.type(percent, "150");
     form.type(vpw, " 3.25");
     form.type(dynamic, "4,5");
     strategies_form_store(form);
-    EXPECT_EQ(strategies_text(params), "guardrails, dynamic, percent");
+    EXPECT_EQ(strategies_text(params), "percent, guardrails, dynamic");
     EXPECT_EQ(params.vpw_rate, 3.25f);
     EXPECT_EQ(params.percent_rate, 4.0f);  // kept
     EXPECT_EQ(Perror[k_percent], 1);
@@ -232,7 +233,7 @@ TEST_F(FormTablesTest, StrategiesFormOk) {
     strategies_form_store(again);
     EXPECT_EQ(Perror[k_percent], 1);
     EXPECT_EQ(params.percent_rate, 4.0f);
-    EXPECT_EQ(strategies_text(params), "guardrails, dynamic, percent");
+    EXPECT_EQ(strategies_text(params), "percent, guardrails, dynamic");
 
     // Mended, the flags go.
     strategies_form_open();

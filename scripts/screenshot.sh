@@ -4,7 +4,8 @@
 # saves a PNG picture of the window; then the same window with the tooltip of
 # mode 1 (OUTPUT-tooltip.png); then opens each input form once and saves a
 # picture of it beside the first (OUTPUT-save-results.png,
-# OUTPUT-data-input.png, OUTPUT-batch-variations.png); last, runs the batch and
+# OUTPUT-data-input.png, OUTPUT-batch-variations.png,
+# OUTPUT-spending-strategies.png); last, runs the batch and
 # saves the grid (OUTPUT-batch-grid.png). While the single run is current it
 # also saves the three views of the charts window (OUTPUT-charts-estate.png,
 # OUTPUT-charts-money-left.png, OUTPUT-charts-end-estates.png), and, for
@@ -84,6 +85,7 @@ timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -wr" bash -c '
   xdotool key Escape; sleep 0.3
   form "alt+s i" "Data Input" data-input
   form "alt+b b" "Batch variations" batch-variations
+  form "alt+s t" "Spending Strategies" spending-strategies
 
   xdotool windowfocus --sync "$main"; sleep 0.3
   xdotool key ctrl+b                                          # Batch > Run Batch Simulation

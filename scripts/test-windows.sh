@@ -54,7 +54,10 @@ wineserver -p </dev/null >/dev/null 2>&1
 wine cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
 
 say "running the tests under wine"
-(cd "$out/kv" && ctest --output-on-failure)
+# A test program that failed is run once more: wine on a loaded machine now
+# and then fails to start a child program or hand back its exit status (seen
+# as status -1 in the command line's tests); a real fault fails both times.
+(cd "$out/kv" && ctest --output-on-failure --repeat until-pass:2)
 
 # The Linux kestrovanda-cli of the same sources.
 if [ -f build/CMakeCache.txt ]; then

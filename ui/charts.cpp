@@ -47,50 +47,32 @@
 
 namespace {
 
-ChartFigures figures;
 QPointer<ChartsWindow> window;
 
-const char* const NoRun = "Run a single simulation to see charts";
+const ChartFigures& figures = chart_figures();
 
-const QColor ModeColour[3] = {QColor(31, 119, 180), QColor(230, 120, 10), QColor(44, 150, 44)};
+QColor rgb_colour(uint32_t rgb) { return QColor(int(rgb >> 16), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)); }
 
-QLocale english() { return QLocale(QLocale::English, QLocale::UnitedStates); }
+QColor mode_colour(int mode) { return rgb_colour(chart_mode_rgb(mode)); }
 
-QString count_text(uint32_t n) { return english().toString(uint(n)); }
+QString text_of(const std::string& text) { return QString::fromStdString(text); }
 
 QColor with_alpha(QColor c, int alpha) {
     c.setAlpha(alpha);
     return c;
 }
 
-// The smallest of 1, 2 and 5 times a power of ten that is at least x, and at least 1.
-double nice_step(double x) {
-    double w = 1;
-    while (w < x && std::isfinite(w)) {
-        if (w * 2 >= x) return w * 2;
-        if (w * 5 >= x) return w * 5;
-        w *= 10;
-    }
-    return w;
-}
-
 // An amount axis over [low, high] with labels at round amounts: widened to
 // the round amounts around it, or, with `exact`, over [low, high] itself
 // with the round amounts inside it.
 QCategoryAxis* amount_axis(double low, double high, const QString& title, bool exact = false) {
-    if (!(high > low)) high = low + 1;
-    const double step = nice_step((high - low) / 6);
-    double first = std::floor(low / step) * step, last = std::ceil(high / step) * step;
+    const AmountAxis a = chart_amount_axis(low, high, exact);
     auto* axis = new QCategoryAxis;
     axis->setTitleText(title);
     axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    if (exact) {
-        if (first < low) first += step;
-        if (last > high) last -= step;
-    }
-    axis->setStartValue(exact ? low : first);
-    for (double v = first; v <= last + step / 2; v += step) axis->append(chart_amount(v), v);
-    axis->setRange(exact ? low : first, exact ? high : last);
+    axis->setStartValue(a.min);
+    for (const AxisLabel& l : a.labels) axis->append(text_of(l.text), l.value);
+    axis->setRange(a.min, a.max);
     return axis;
 }
 
@@ -99,10 +81,7 @@ QCategoryAxis* amount_axis(double low, double high, const QString& title, bool e
 // on (the years a historical period lived through), under `year_title`.
 void add_age_axes(QChart* chart, const std::vector<YearFigures>& years, const QList<QAbstractSeries*>& by_age,
                   QValueAxis* vertical, int history_year0 = 0, const QString& year_title = "Year") {
-    const double age0 = years.empty() ? params.start_age : years.front().age;
-    const double age1 = years.empty() ? age0 : years.back().age;
-    const double year0 = history_year0 > 0 ? history_year0 : years.empty() ? params.start_year : years.front().year;
-    const double pad = age1 > age0 ? 0 : 0.5;
+    const AgeAxes a = chart_age_axes(years, history_year0);
     auto* ages = new QValueAxis;
     ages->setTitleText("Age");
     auto* calendar = new QValueAxis;
@@ -113,11 +92,10 @@ void add_age_axes(QChart* chart, const std::vector<YearFigures>& years, const QL
         axis->setTickType(QValueAxis::TicksDynamic);
         axis->setTickAnchor(0);
     }
-    // Five-year steps of age; ten of the calendar, whose labels are wider.
-    ages->setTickInterval(age1 - age0 >= 10 ? 5 : 1);
-    calendar->setTickInterval(age1 - age0 >= 20 ? 10 : age1 - age0 >= 10 ? 5 : 1);
-    ages->setRange(age0 - pad, age1 + pad);
-    calendar->setRange(year0 - pad, year0 + (age1 - age0) + pad);
+    ages->setTickInterval(a.age_step);
+    calendar->setTickInterval(a.year_step);
+    ages->setRange(a.age_min, a.age_max);
+    calendar->setRange(a.year_min, a.year_max);
     chart->addAxis(ages, Qt::AlignBottom);
     chart->addAxis(calendar, Qt::AlignTop);
     chart->addAxis(vertical, Qt::AlignLeft);
@@ -137,27 +115,11 @@ void add_age_axes(QChart* chart, const std::vector<YearFigures>& years, const QL
     for (QLegendMarker* marker : chart->legend()->markers(along)) marker->setVisible(false);
 }
 
-// A title broken into lines of about 40 characters, so that three charts
-// side by side show it whole.
-QStringList title_lines(const QString& text) {
-    QStringList lines;
-    for (const QString& word : text.split(' ')) {
-        if (!lines.isEmpty() && lines.last().size() + 1 + word.size() <= 40)
-            lines.last() += ' ' + word;
-        else
-            lines << word;
-    }
-    return lines;
-}
-
-// The title of a mode's estate chart: as many lines as the longest of the
-// three takes, so that the three plots side by side have equal heights.
-QString estate_title(int mode) {
-    qsizetype most = 0;
-    for (int m = 0; m < 3; ++m) most = std::max(most, title_lines(chart_mode_name(m)).size());
-    QStringList lines = title_lines(chart_mode_name(mode));
-    while (lines.size() < most) lines << "&nbsp;";
-    return lines.join("<br>");
+// A title of several lines, as rich text; an empty line holds its place.
+QString title_text(const std::vector<std::string>& lines) {
+    QStringList out;
+    for (const std::string& l : lines) out << (l.empty() ? QString("&nbsp;") : text_of(l));
+    return out.join("<br>");
 }
 
 QChart* new_chart(const QString& title) {
@@ -168,41 +130,15 @@ QChart* new_chart(const QString& title) {
     return chart;
 }
 
-const char* const ViewName[4] = {"estate-by-age", "money-left", "end-estates", "periods"};
-
-// Periods that end at or below zero.
-const QColor WarningColour(214, 39, 40);
-
-// One mode's periods ordered by their end estates, lowest first (the earlier
-// period first on a tie).
-std::vector<uint32_t> periods_by_end(const TrialEstates& e, int mode) {
-    std::vector<uint32_t> order(e.trials);
-    for (uint32_t t = 0; t < e.trials; ++t) order[t] = t;
-    if (e.years == 0) return order;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return e.at(a, e.years - 1, mode) < e.at(b, e.years - 1, mode); });
-    return order;
-}
-
 }  // namespace
 
-const ChartFigures& chart_figures() { return figures; }
-
 void charts_take_run(std::vector<YearFigures> years, TrialEstates estates) {
-    figures.current = true;
-    figures.history = params.return_model == RETURN_HISTORY && estates.trials > 0 && estates.years > 0;
-    figures.first_year = plan_returns.first_year;
-    figures.estates = std::move(estates);
-    figures.trials = num_results;
-    figures.years = std::move(years);
-    estate_buckets(results, num_results, summaries, params.histogram, &figures.ends);
+    chart_figures_take(std::move(years), std::move(estates));
     if (window) window->refresh();
 }
 
 void charts_clear() {
-    if (!figures.current) return;
-    figures = ChartFigures();
-    if (window) window->refresh();
+    if (chart_figures_clear() && window) window->refresh();
 }
 
 void charts_show(QWidget* owner) {
@@ -214,28 +150,9 @@ void charts_show(QWidget* owner) {
 
 ChartsWindow* charts_window() { return window; }
 
-QString chart_mode_name(int mode) {
-    switch (mode) {
-        case 0:
-            return "Mode 0: the full amounts every year";
-        case 1:
-            return "Mode 1: between the least and the full amounts as the return allows";
-        default:
-            return "Mode 2: a two-year cash reserve";
-    }
-}
+QString chart_mode_name(int mode) { return text_of(chart_mode_text(mode)); }
 
-QString chart_amount(double amount) {
-    char buf[16];
-    const double whole = std::trunc(amount);
-    if (std::isfinite(whole) && std::fabs(whole) >= 2147483648.0 && std::fabs(whole) < 9.0e18) {
-        // Beyond what the program's amount text holds, still in whole dollars.
-        const qint64 v = qint64(whole);
-        return QString(v < 0 ? "-$" : "$") + english().toString(v < 0 ? -v : v);
-    }
-    amount_text(buf, amount);
-    return QString::fromLatin1(buf);
-}
+QString chart_amount(double amount) { return text_of(chart_amount_text(amount)); }
 
 void ChartsWindow::hideEvent(QHideEvent* event) {
     settings_set_charts_size(size());
@@ -250,7 +167,7 @@ ChartsWindow::ChartsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     resize(kept.isValid() && !kept.isEmpty() ? kept : QSize(1000, 620));
 
     stack_ = new QStackedWidget(this);
-    auto* note = new QLabel(NoRun);
+    auto* note = new QLabel(CHART_NO_RUN);
     note->setObjectName("note");
     note->setAlignment(Qt::AlignCenter);
     stack_->addWidget(note);
@@ -365,7 +282,7 @@ ChartsWindow::ChartsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 
 bool ChartsWindow::showsCharts() const { return stack_->currentIndex() == 1; }
 
-QString ChartsWindow::note() const { return showsCharts() ? QString() : QString(NoRun); }
+QString ChartsWindow::note() const { return showsCharts() ? QString() : QString(CHART_NO_RUN); }
 
 void ChartsWindow::setView(int view) {
     if (view == PeriodsView && !periodsOffered()) return;
@@ -376,16 +293,7 @@ void ChartsWindow::setPeriodsMode(int mode) { periods_mode_->setCurrentIndex(mod
 QString ChartsWindow::periodsSummary() const { return periods_summary_->text(); }
 
 QString ChartsWindow::periodTip(int trial) const {
-    const TrialEstates& e = figures.estates;
-    if (!figures.history || trial < 0 || uint32_t(trial) >= e.trials) return QString();
-    const int mode = periods_mode_->currentIndex();
-    const uint32_t last = e.years - 1;
-    const uint32_t age0 = figures.years.empty() ? params.start_age : figures.years.front().age;
-    return QString("Period starting %1 (ages %2 to %3)\n%4\nEnd estate: %5")
-        .arg(figures.first_year + trial)
-        .arg(age0)
-        .arg(age0 + last)
-        .arg(chart_mode_name(mode), chart_amount(e.at(uint32_t(trial), last, mode)));
+    return text_of(chart_period_tip(figures, periods_mode_->currentIndex(), trial));
 }
 
 void ChartsWindow::buildPeriods() {
@@ -397,14 +305,8 @@ void ChartsWindow::buildPeriods() {
     }
     const int mode = periods_mode_->currentIndex();
     const uint32_t last = e.years - 1;
-    const std::vector<uint32_t> order = periods_by_end(e, mode);
-    const uint32_t median = order[order.size() / 2];
-    uint32_t failed = 0;
-    for (uint32_t t = 0; t < e.trials; ++t) failed += e.at(t, last, mode) <= 0;
-    QChart* chart = new_chart(QString("Every historical period: %1 of %2 ran out<br>%3")
-                                  .arg(failed)
-                                  .arg(e.trials)
-                                  .arg(chart_mode_name(mode)));
+    const uint32_t median = chart_median_period(e, mode);
+    QChart* chart = new_chart(title_text(chart_periods_title(figures, mode)));
     const uint32_t age0 = figures.years.empty() ? params.start_age : figures.years.front().age;
     double low = 0, high = 0;
     for (float v : e.values) {
@@ -425,13 +327,13 @@ void ChartsWindow::buildPeriods() {
             for (uint32_t y = 0; y < e.years; ++y) line->append(age0 + y, e.at(t, y, mode));
             if (is_median) {
                 line->setName(QString("Median period (from %1)").arg(figures.first_year + int(t)));
-                line->setPen(QPen(ModeColour[mode].darker(170), 3.5));
+                line->setPen(QPen(mode_colour(mode).darker(170), 3.5));
             } else if (is_failed) {
                 line->setName("Periods that ran out");
-                line->setPen(QPen(WarningColour, 1.5));
+                line->setPen(QPen(rgb_colour(CHART_WARNING_RGB), 1.5));
             } else {
                 line->setName("Periods");
-                line->setPen(QPen(with_alpha(ModeColour[mode], 110), 1));
+                line->setPen(QPen(with_alpha(mode_colour(mode), 110), 1));
             }
             chart->addSeries(line);
             lines << line;
@@ -457,22 +359,7 @@ void ChartsWindow::buildPeriods() {
             QToolTip::showText(QCursor::pos(), last_tip_, this);
         });
     }
-    QStringList text;
-    for (int m = 0; m < 3; ++m) {
-        // The earlier period on a tie.
-        uint32_t worst = 0, best = 0;
-        for (uint32_t t = 1; t < e.trials; ++t) {
-            if (e.at(t, last, m) < e.at(worst, last, m)) worst = t;
-            if (e.at(t, last, m) > e.at(best, last, m)) best = t;
-        }
-        text << QString("Mode %1: worst start %2, end estate %3; best start %4, end estate %5")
-                    .arg(m)
-                    .arg(figures.first_year + int(worst))
-                    .arg(chart_amount(e.at(worst, last, m)))
-                    .arg(figures.first_year + int(best))
-                    .arg(chart_amount(e.at(best, last, m)));
-    }
-    periods_summary_->setText(text.join('\n'));
+    periods_summary_->setText(text_of(chart_periods_summary(figures)));
 }
 int ChartsWindow::view() const { return tabs_->currentIndex(); }
 void ChartsWindow::setEstateMode(int choice) { mode_choice_->setCurrentIndex(choice); }
@@ -514,7 +401,7 @@ void ChartsWindow::refresh() {
 }
 
 void ChartsWindow::buildEstate(int mode, double low, double high) {
-    QChart* chart = new_chart(estate_title(mode));
+    QChart* chart = new_chart(title_text(chart_estate_title(mode)));
     // The lines the bands lie between: 5, 25, 75 and 95 %; the median on top.
     const int band_quantile[4] = {0, 2, 4, 6};
     QLineSeries* edge[4];
@@ -529,12 +416,12 @@ void ChartsWindow::buildEstate(int mode, double low, double high) {
     auto* inner = new QAreaSeries(edge[2], edge[1]);
     inner->setName("25-75 %");
     for (int i = 0; i < 4; ++i) edge[i]->setParent(i == 0 || i == 3 ? outer : inner);
-    outer->setColor(with_alpha(ModeColour[mode], 60));
-    inner->setColor(with_alpha(ModeColour[mode], 120));
-    outer->setBorderColor(with_alpha(ModeColour[mode], 90));
-    inner->setBorderColor(with_alpha(ModeColour[mode], 150));
+    outer->setColor(with_alpha(mode_colour(mode), 60));
+    inner->setColor(with_alpha(mode_colour(mode), 120));
+    outer->setBorderColor(with_alpha(mode_colour(mode), 90));
+    inner->setBorderColor(with_alpha(mode_colour(mode), 150));
     median->setName("Median");
-    median->setPen(QPen(ModeColour[mode].darker(140), 2.5));
+    median->setPen(QPen(mode_colour(mode).darker(140), 2.5));
     auto* zero = new QLineSeries;
     zero->setName("Zero");
     if (!figures.years.empty()) {
@@ -552,12 +439,12 @@ void ChartsWindow::buildEstate(int mode, double low, double high) {
 }
 
 void ChartsWindow::buildMoneyLeft() {
-    QChart* chart = new_chart("Trials with money left at the end of each year");
+    QChart* chart = new_chart(CHART_MONEY_LEFT_TITLE);
     QList<QAbstractSeries*> lines;
     for (int m = 0; m < 3; ++m) {
         auto* line = new QLineSeries;
         line->setName(chart_mode_name(m));
-        line->setPen(QPen(ModeColour[m], 2.5));
+        line->setPen(QPen(mode_colour(m), 2.5));
         for (const YearFigures& y : figures.years) line->append(y.age, y.above_zero_percent[m]);
         chart->addSeries(line);
         lines << line;
@@ -574,10 +461,7 @@ void ChartsWindow::buildMoneyLeft() {
 
 void ChartsWindow::buildEnds() {
     const EstateBuckets& b = figures.ends;
-    QChart* chart = new_chart(b.report_range ? QString("End estates in the summary report's 100 buckets")
-                                             : QString("End estates in %1 buckets of %2")
-                                                   .arg(b.count)
-                                                   .arg(chart_amount(b.count ? b.edges[1] - b.edges[0] : 0)));
+    QChart* chart = new_chart(text_of(chart_ends_title(b)));
     uint32_t most = 0;
     QList<QAreaSeries*> areas;
     for (int m = 0; m < 3; ++m) {
@@ -594,7 +478,7 @@ void ChartsWindow::buildEnds() {
         // Outlines only: filled, the modes' overlaps would blend into colours
         // that the legend does not have.
         area->setBrush(Qt::NoBrush);
-        area->setPen(QPen(ModeColour[m], 2));
+        area->setPen(QPen(mode_colour(m), 2));
         chart->addSeries(area);
         areas << area;
     }
@@ -613,46 +497,12 @@ void ChartsWindow::buildEnds() {
     }
     // The legend shows each mode's colour solid, as its outline is drawn.
     for (int m = 0; m < int(areas.size()); ++m)
-        for (QLegendMarker* marker : chart->legend()->markers(areas[m])) marker->setBrush(QBrush(ModeColour[m]));
+        for (QLegendMarker* marker : chart->legend()->markers(areas[m])) marker->setBrush(QBrush(mode_colour(m)));
     setChart(ends_, chart);
     for (QAreaSeries* area : areas) follow(area, ends_, EndEstatesView, AllModes);
 }
 
-QString ChartsWindow::tipAt(int view, double x, int mode) const {
-    if (view == EndEstatesView) {
-        const EstateBuckets& b = figures.ends;
-        if (b.count == 0) return QString();
-        const auto above = std::upper_bound(b.edges.begin(), b.edges.end(), x);
-        const uint32_t i = uint32_t(std::clamp<ptrdiff_t>(above - b.edges.begin() - 1, 0, ptrdiff_t(b.count) - 1));
-        QString text = QString("%1 to %2").arg(chart_amount(b.edges[i]), chart_amount(b.edges[i + 1]));
-        for (int m = 0; m < 3; ++m)
-            text += QString("\n%1: %2 trials").arg(chart_mode_name(m), count_text(b.trials[m][i]));
-        return text;
-    }
-    if (figures.years.empty()) return QString();
-    const double first = figures.years.front().age;
-    const size_t i = size_t(std::clamp<double>(std::round(x - first), 0, double(figures.years.size() - 1)));
-    const YearFigures& y = figures.years[i];
-    QString text = QString("Age %1 (%2)").arg(y.age).arg(y.year);
-    if (view == MoneyLeftView) {
-        for (int m = 0; m < 3; ++m)
-            text += QString("\n%1: %2 of %3 trials (%4 %)")
-                        .arg(chart_mode_name(m), count_text(y.above_zero[m]), count_text(figures.trials))
-                        .arg(y.above_zero_percent[m]);
-        return text;
-    }
-    // One mode's seven figures, or each mode's in turn.
-    for (int m = 0; m < 3; ++m) {
-        if (mode >= 0 && mode < 3 && m != mode) continue;
-        text += "\n" + chart_mode_name(m);
-        for (int q = NQUANT - 1; q >= 0; --q) {
-            const QString label =
-                year_quantile_percent[q] == 50 ? QString("Median") : QString("%1 %").arg(year_quantile_percent[q]);
-            text += QString("\n%1: %2").arg(label, chart_amount(y.quantile[m][q]));
-        }
-    }
-    return text;
-}
+QString ChartsWindow::tipAt(int view, double x, int mode) const { return text_of(chart_tip(figures, view, x, mode)); }
 
 template <class Series>
 void ChartsWindow::follow(Series* series, QChartView* view, int kind, int mode) {
@@ -759,7 +609,7 @@ bool ChartsWindow::saveSvg(int view, const QString& path) {
 }
 
 QString ChartsWindow::proposedName(int view, const char* suffix) const {
-    const QString name = QString("%1.%2").arg(ViewName[view], suffix);
+    const QString name = QString("%1.%2").arg(chart_view_file_name(view), suffix);
     const QString plan = QFile::decodeName(srcfile);
     return plan.isEmpty() ? name : QFileInfo(plan).dir().filePath(name);
 }

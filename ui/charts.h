@@ -12,30 +12,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "estate_buckets.h"
-#include "yearly.h"
+#include "chart_model.h"
 
 class QChartView;
 class QComboBox;
 class QLineSeries;
 class QStackedWidget;
 class QTabWidget;
-
-// The figures of the current single run, as the core gave them: kept from a
-// successful single run until the next batch run, New, Open or form that
-// makes no single run current.
-struct ChartFigures {
-    bool current = false;            // a single run is current
-    uint32_t trials = 0;             // its number of trials
-    std::vector<YearFigures> years;  // its per-year figures
-    EstateBuckets ends;              // its end estates in buckets
-    // A history run: every period's estates (a trial is the period that
-    // starts in file year first_year + trial).
-    bool history = false;
-    int first_year = 0;
-    TrialEstates estates;
-};
-const ChartFigures& chart_figures();
 
 // After a successful single run: keeps `years` and counts the end estates of
 // `results` (the summary report's buckets when the plan's histogram is on).
@@ -60,9 +43,14 @@ class ChartsWindow : public QWidget {
     Q_OBJECT
 public:
     // PeriodsView is offered only for a history run.
-    enum View { EstateView = 0, MoneyLeftView = 1, EndEstatesView = 2, PeriodsView = 3 };
+    enum View {
+        EstateView = CHART_ESTATE,
+        MoneyLeftView = CHART_MONEY_LEFT,
+        EndEstatesView = CHART_END_ESTATES,
+        PeriodsView = CHART_PERIODS
+    };
     // In the estate view: a mode 0, 1 or 2, or the three side by side.
-    static constexpr int AllModes = 3;
+    static constexpr int AllModes = CHART_ALL_MODES;
 
     explicit ChartsWindow(QWidget* parent = nullptr);
 

@@ -51,6 +51,11 @@ TEST(ChartAxes, AmountsAtRoundStepsAndAges) {
     ASSERT_EQ(exact.labels.size(), 6u);
     EXPECT_EQ(exact.labels.front().value, 0);
     EXPECT_EQ(exact.labels.back().value, 1000000);
+    // Round amounts on the edges are labelled too.
+    const AmountAxis edges = chart_amount_axis(0, 1000000, true);
+    ASSERT_EQ(edges.labels.size(), 6u);
+    EXPECT_EQ(edges.labels.front().text, "$0");
+    EXPECT_EQ(edges.labels.back().text, "$1,000,000");
     // An empty range is one dollar wide.
     const AmountAxis flat = chart_amount_axis(5, 5);
     EXPECT_EQ(flat.min, 5);

@@ -156,7 +156,8 @@ std::string chart_tip(const ChartFigures& f, int view, double x, int mode) {
         const EstateBuckets& b = f.ends;
         if (b.count == 0) return std::string();
         const auto above = std::upper_bound(b.edges.begin(), b.edges.end(), x);
-        const uint32_t i = uint32_t(std::clamp<std::ptrdiff_t>(above - b.edges.begin() - 1, 0, std::ptrdiff_t(b.count) - 1));
+        const uint32_t i =
+            uint32_t(std::clamp<std::ptrdiff_t>(above - b.edges.begin() - 1, 0, std::ptrdiff_t(b.count) - 1));
         std::string text = chart_amount_text(b.edges[i]) + " to " + chart_amount_text(b.edges[i + 1]);
         for (int m = 0; m < 3; ++m)
             text += "\n" + chart_mode_text(m) + ": " + chart_count_text(b.trials[m][i]) + " trials";
@@ -237,4 +238,168 @@ std::string chart_periods_summary(const ChartFigures& f) {
                 std::to_string(f.first_year + int(best)) + ", end estate " + chart_amount_text(e.at(best, last, m));
     }
     return text;
+}
+
+namespace {
+
+ChartSeries by_age_line(const std::string& name, uint32_t rgb, double width) {
+    ChartSeries s;
+    s.name = name;
+    s.rgb = rgb;
+    s.width = width;
+    return s;
+}
+
+}  // namespace
+
+void chart_estate_range(const ChartFigures& f, const bool shown[3], double* low, double* high) {
+    *low = 0;
+    *high = 0;
+    for (int m = 0; m < 3; ++m) {
+        if (!shown[m]) continue;
+        for (const YearFigures& y : f.years) {
+            *low = std::min(*low, double(y.quantile[m][0]));
+            *high = std::max(*high, double(y.quantile[m][NQUANT - 1]));
+        }
+    }
+}
+
+ChartModel chart_estate_model(const ChartFigures& f, int mode, double low, double high) {
+    ChartModel c;
+    c.title = chart_estate_title(mode);
+    c.ages = chart_age_axes(f.years);
+    c.year_title = "Year";
+    c.y_title = "Estate";
+    c.y = chart_amount_axis(low, high);
+    const uint32_t rgb = chart_mode_rgb(mode);
+    // The bands between the 5 and 95 % estates and the 25 and 75 %; the median on top.
+    const struct {
+        const char* name;
+        int upper, lower, fill, border;
+    } bands[2] = {{"5-95 %", 6, 0, 60, 90}, {"25-75 %", 4, 2, 120, 150}};
+    for (const auto& b : bands) {
+        ChartSeries s;
+        s.kind = ChartSeries::Band;
+        s.name = b.name;
+        s.rgb = rgb;
+        s.fill_alpha = b.fill;
+        s.alpha = b.border;
+        s.mode = mode;
+        for (const YearFigures& y : f.years) {
+            s.points.push_back({double(y.age), double(y.quantile[mode][b.upper])});
+            s.lower.push_back({double(y.age), double(y.quantile[mode][b.lower])});
+        }
+        c.series.push_back(s);
+    }
+    ChartSeries median = by_age_line("Median", rgb, 2.5);
+    median.darker = 140;
+    median.mode = mode;
+    for (const YearFigures& y : f.years) median.points.push_back({double(y.age), double(y.quantile[mode][3])});
+    c.series.push_back(median);
+    ChartSeries zero = by_age_line("Zero", 0x000000, 1.5);
+    zero.dashed = true;
+    zero.hover = false;
+    if (!f.years.empty()) zero.points = {{double(f.years.front().age), 0}, {double(f.years.back().age), 0}};
+    c.series.push_back(zero);
+    return c;
+}
+
+ChartModel chart_money_left_model(const ChartFigures& f) {
+    ChartModel c;
+    c.title = {CHART_MONEY_LEFT_TITLE};
+    c.ages = chart_age_axes(f.years);
+    c.year_title = "Year";
+    c.y_title = "Trials with money left";
+    c.y_amounts = false;
+    c.y_max = 100;
+    c.y_ticks = 11;
+    c.y_format = "%.0f %%";
+    for (int m = 0; m < 3; ++m) {
+        ChartSeries s = by_age_line(chart_mode_text(m), chart_mode_rgb(m), 2.5);
+        for (const YearFigures& y : f.years) s.points.push_back({double(y.age), double(y.above_zero_percent[m])});
+        c.series.push_back(s);
+    }
+    return c;
+}
+
+ChartModel chart_ends_model(const ChartFigures& f) {
+    const EstateBuckets& b = f.ends;
+    ChartModel c;
+    c.title = {chart_ends_title(b)};
+    c.by_age = false;
+    c.x_amounts = b.count ? chart_amount_axis(b.edges.front(), b.edges.back(), true) : chart_amount_axis(0, 1);
+    c.y_title = "Trials";
+    c.y_amounts = false;
+    c.y_format = "%.0f";
+    uint32_t most = 0;
+    for (int m = 0; m < 3; ++m) {
+        // Each bucket a flat step at its count, from its lower to its upper edge;
+        // outlines only, so that the modes' overlaps blend into no colour the
+        // legend does not have.
+        ChartSeries s = by_age_line(chart_mode_text(m), chart_mode_rgb(m), 2);
+        s.kind = ChartSeries::Steps;
+        for (uint32_t i = 0; i < b.count; ++i) {
+            s.points.push_back({b.edges[i], double(b.trials[m][i])});
+            s.points.push_back({b.edges[i + 1], double(b.trials[m][i])});
+            most = std::max(most, b.trials[m][i]);
+        }
+        c.series.push_back(s);
+    }
+    c.y_max = std::max<uint32_t>(most, 1);
+    return c;
+}
+
+ChartModel chart_periods_model(const ChartFigures& f, int mode) {
+    ChartModel c;
+    const TrialEstates& e = f.estates;
+    if (!f.history || e.trials == 0 || e.years == 0) return c;
+    c.title = chart_periods_title(f, mode);
+    const uint32_t last = e.years - 1;
+    const uint32_t median = chart_median_period(e, mode);
+    const uint32_t age0 = first_age(f);
+    double low = 0, high = 0;
+    for (float v : e.values) {
+        low = std::min(low, double(v));
+        high = std::max(high, double(v));
+    }
+    // The periods that kept money first, those that ran out above them, the
+    // median period on top; each kind named once in the legend.
+    bool named_ok = false, named_failed = false;
+    for (int pass = 0; pass < 3; ++pass)
+        for (uint32_t t = 0; t < e.trials; ++t) {
+            const bool is_failed = e.at(t, last, mode) <= 0;
+            const bool is_median = t == median;
+            if (pass == 2 ? !is_median : (is_median || is_failed != (pass == 1))) continue;
+            ChartSeries s;
+            s.trial = int(t);
+            s.mode = mode;
+            for (uint32_t y = 0; y < e.years; ++y) s.points.push_back({double(age0 + y), double(e.at(t, y, mode))});
+            if (is_median) {
+                s.name = "Median period (from " + std::to_string(f.first_year + int(t)) + ")";
+                s.rgb = chart_mode_rgb(mode);
+                s.darker = 170;
+                s.width = 3.5;
+            } else if (is_failed) {
+                s.name = "Periods that ran out";
+                s.rgb = CHART_WARNING_RGB;
+                s.width = 1.5;
+                s.in_legend = !named_failed;
+                named_failed = true;
+            } else {
+                s.name = "Periods";
+                s.rgb = chart_mode_rgb(mode);
+                s.alpha = 110;
+                s.in_legend = !named_ok;
+                named_ok = true;
+            }
+            c.series.push_back(s);
+        }
+    // Above, the years of history the median period lived through: the plan's
+    // own calendar years were lived by no period.
+    const int median_start = f.first_year + int(median);
+    c.ages = chart_age_axes(f.years, median_start);
+    c.year_title = "Year of history, median period (from " + std::to_string(median_start) + ")";
+    c.y_title = "Estate";
+    c.y = chart_amount_axis(low, high);
+    return c;
 }

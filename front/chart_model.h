@@ -105,3 +105,60 @@ uint32_t chart_median_period(const TrialEstates& e, int mode);
 std::vector<std::string> chart_periods_title(const ChartFigures& f, int mode);
 std::string chart_period_tip(const ChartFigures& f, int mode, int trial);
 std::string chart_periods_summary(const ChartFigures& f);
+
+// A chart as any front end draws it: its title lines, its axes, and its
+// series in drawing order (the later on top).
+struct ChartPoint {
+    double x, y;
+};
+struct ChartSeries {
+    enum Kind {
+        Line,   // a line through `points`
+        Band,   // the area between `points` (upper edge) and `lower`, with its border
+        Steps,  // the outline of a histogram through `points`, not filled
+    };
+    Kind kind = Line;
+    std::string name;       // in the legend, unless `in_legend` is false
+    bool in_legend = true;  // a series of a name shown once already is not
+    uint32_t rgb = 0;       // 0xRRGGBB
+    int alpha = 255;        // of a line or outline; a band's fill has `fill_alpha`
+    int fill_alpha = 0;
+    int darker = 100;  // drawn darker by this factor in percent (as the toolkit darkens)
+    double width = 1;  // of a line, in pixels
+    bool dashed = false;
+    std::vector<ChartPoint> points;
+    std::vector<ChartPoint> lower;  // a band's lower edge
+    // What a hover on the series tells: chart_tip with `mode` for the views
+    // by age and of the end estates, chart_period_tip with `trial` for a
+    // period; `hover` false: nothing.
+    bool hover = true;
+    int mode = CHART_ALL_MODES;
+    int trial = -1;
+};
+struct ChartModel {
+    std::vector<std::string> title;
+    // Below: ages (with the calendar above, `year_title`) or amounts.
+    bool by_age = true;
+    AgeAxes ages{};
+    std::string year_title;
+    AmountAxis x_amounts{};
+    // At the side: amounts, or a plain axis from 0 to `y_max` (percent or trials).
+    std::string y_title;
+    bool y_amounts = true;
+    AmountAxis y{};
+    double y_max = 0;
+    int y_ticks = 0;       // labels of a plain axis (0: round numbers chosen by the front end)
+    std::string y_format;  // a plain axis's label format, printf style
+    std::vector<ChartSeries> series;
+};
+
+// One scale for the estate charts of the modes shown (`shown[m]`), with zero
+// always in sight: the lowest 5 % and highest 95 % estate of any year.
+void chart_estate_range(const ChartFigures& f, const bool shown[3], double* low, double* high);
+// The views: a mode's estate by age on the scale [low, high] (its 5-95 % and
+// 25-75 % bands, the median, the zero line); the share of trials with money
+// left; the end estates' buckets; one mode's historical periods.
+ChartModel chart_estate_model(const ChartFigures& f, int mode, double low, double high);
+ChartModel chart_money_left_model(const ChartFigures& f);
+ChartModel chart_ends_model(const ChartFigures& f);
+ChartModel chart_periods_model(const ChartFigures& f, int mode);

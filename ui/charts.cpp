@@ -53,20 +53,10 @@ const ChartFigures& figures = chart_figures();
 
 QColor rgb_colour(uint32_t rgb) { return QColor(int(rgb >> 16), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)); }
 
-QColor mode_colour(int mode) { return rgb_colour(chart_mode_rgb(mode)); }
-
 QString text_of(const std::string& text) { return QString::fromStdString(text); }
 
-QColor with_alpha(QColor c, int alpha) {
-    c.setAlpha(alpha);
-    return c;
-}
-
-// An amount axis over [low, high] with labels at round amounts: widened to
-// the round amounts around it, or, with `exact`, over [low, high] itself
-// with the round amounts inside it.
-QCategoryAxis* amount_axis(double low, double high, const QString& title, bool exact = false) {
-    const AmountAxis a = chart_amount_axis(low, high, exact);
+// An amount axis as the model lays it out.
+QCategoryAxis* amount_axis(const AmountAxis& a, const QString& title) {
     auto* axis = new QCategoryAxis;
     axis->setTitleText(title);
     axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
@@ -76,12 +66,9 @@ QCategoryAxis* amount_axis(double low, double high, const QString& title, bool e
     return axis;
 }
 
-// The age axis below and the calendar year axis above, over the run's years.
-// `history_year0` > 0: the years above are those of history from that year
-// on (the years a historical period lived through), under `year_title`.
-void add_age_axes(QChart* chart, const std::vector<YearFigures>& years, const QList<QAbstractSeries*>& by_age,
-                  QValueAxis* vertical, int history_year0 = 0, const QString& year_title = "Year") {
-    const AgeAxes a = chart_age_axes(years, history_year0);
+// The age axis below and the calendar year axis above.
+void add_age_axes(QChart* chart, const AgeAxes& a, const QString& year_title, const QList<QAbstractSeries*>& by_age,
+                  QValueAxis* vertical) {
     auto* ages = new QValueAxis;
     ages->setTitleText("Age");
     auto* calendar = new QValueAxis;
@@ -104,10 +91,11 @@ void add_age_axes(QChart* chart, const std::vector<YearFigures>& years, const QL
         s->attachAxis(vertical);
     }
     // The year axis needs a series of its own: an invisible one along it.
+    const double bottom = vertical->min();
     auto* along = new QLineSeries;
     along->setName("Year");
-    along->append(calendar->min(), vertical->min());
-    along->append(calendar->max(), vertical->min());
+    along->append(calendar->min(), bottom);
+    along->append(calendar->max(), bottom);
     along->setPen(Qt::NoPen);
     chart->addSeries(along);
     along->attachAxis(calendar);
@@ -120,6 +108,54 @@ QString title_text(const std::vector<std::string>& lines) {
     QStringList out;
     for (const std::string& l : lines) out << (l.empty() ? QString("&nbsp;") : text_of(l));
     return out.join("<br>");
+}
+
+QColor series_colour(const ChartSeries& s, int alpha) {
+    QColor c = rgb_colour(s.rgb);
+    if (s.darker != 100) c = c.darker(s.darker);
+    c.setAlpha(alpha);
+    return c;
+}
+
+QLineSeries* line_of(const std::vector<ChartPoint>& points) {
+    auto* line = new QLineSeries;
+    for (const ChartPoint& p : points) line->append(p.x, p.y);
+    return line;
+}
+
+// The Qt series of a model's series.
+QAbstractSeries* qt_series(const ChartSeries& s) {
+    QAbstractSeries* out = nullptr;
+    switch (s.kind) {
+        case ChartSeries::Line: {
+            QLineSeries* line = line_of(s.points);
+            line->setPen(QPen(series_colour(s, s.alpha), s.width, s.dashed ? Qt::DashLine : Qt::SolidLine));
+            out = line;
+            break;
+        }
+        case ChartSeries::Band: {
+            QLineSeries* upper = line_of(s.points);
+            QLineSeries* lower = line_of(s.lower);
+            auto* area = new QAreaSeries(upper, lower);
+            upper->setParent(area);
+            lower->setParent(area);
+            area->setColor(series_colour(s, s.fill_alpha));
+            area->setBorderColor(series_colour(s, s.alpha));
+            out = area;
+            break;
+        }
+        case ChartSeries::Steps: {
+            QLineSeries* steps = line_of(s.points);
+            auto* area = new QAreaSeries(steps);
+            steps->setParent(area);
+            area->setBrush(Qt::NoBrush);
+            area->setPen(QPen(series_colour(s, s.alpha), s.width));
+            out = area;
+            break;
+        }
+    }
+    out->setName(text_of(s.name));
+    return out;
 }
 
 QChart* new_chart(const QString& title) {
@@ -297,70 +333,15 @@ QString ChartsWindow::periodTip(int trial) const {
 }
 
 void ChartsWindow::buildPeriods() {
-    const TrialEstates& e = figures.estates;
     if (!figures.history) {
         setChart(periods_, new QChart);
         periods_summary_->clear();
         return;
     }
-    const int mode = periods_mode_->currentIndex();
-    const uint32_t last = e.years - 1;
-    const uint32_t median = chart_median_period(e, mode);
-    QChart* chart = new_chart(title_text(chart_periods_title(figures, mode)));
-    const uint32_t age0 = figures.years.empty() ? params.start_age : figures.years.front().age;
-    double low = 0, high = 0;
-    for (float v : e.values) {
-        low = std::min(low, double(v));
-        high = std::max(high, double(v));
-    }
-    // The periods that kept money first, those that ran out above them, the
-    // median period on top.
-    QList<QAbstractSeries*> lines;
-    bool named_ok = false, named_failed = false;
-    for (int pass = 0; pass < 3; ++pass)
-        for (uint32_t t = 0; t < e.trials; ++t) {
-            const bool is_failed = e.at(t, last, mode) <= 0;
-            const bool is_median = t == median;
-            if (pass == 2 ? !is_median : (is_median || is_failed != (pass == 1))) continue;
-            auto* line = new QLineSeries;
-            line->setProperty("trial", t);
-            for (uint32_t y = 0; y < e.years; ++y) line->append(age0 + y, e.at(t, y, mode));
-            if (is_median) {
-                line->setName(QString("Median period (from %1)").arg(figures.first_year + int(t)));
-                line->setPen(QPen(mode_colour(mode).darker(170), 3.5));
-            } else if (is_failed) {
-                line->setName("Periods that ran out");
-                line->setPen(QPen(rgb_colour(CHART_WARNING_RGB), 1.5));
-            } else {
-                line->setName("Periods");
-                line->setPen(QPen(with_alpha(mode_colour(mode), 110), 1));
-            }
-            chart->addSeries(line);
-            lines << line;
-            const bool shown = is_median || (is_failed ? !named_failed : !named_ok);
-            if (!is_median) (is_failed ? named_failed : named_ok) = true;
-            for (QLegendMarker* marker : chart->legend()->markers(line)) marker->setVisible(shown);
-        }
-    // Above, the years of history the median period lived through: the plan's
-    // own calendar years were lived by no period.
-    const int median_start = figures.first_year + int(median);
-    add_age_axes(chart, figures.years, lines, amount_axis(low, high, "Estate"), median_start,
-                 QString("Year of history, median period (from %1)").arg(median_start));
-    setChart(periods_, chart);
-    for (QAbstractSeries* s : lines) {
-        auto* line = static_cast<QLineSeries*>(s);
-        const int trial = line->property("trial").toInt();
-        connect(line, &QLineSeries::hovered, this, [this, trial](const QPointF&, bool on) {
-            if (!on) {
-                QToolTip::hideText();
-                return;
-            }
-            last_tip_ = periodTip(trial);
-            QToolTip::showText(QCursor::pos(), last_tip_, this);
-        });
-    }
+    build(periods_, chart_periods_model(figures, periods_mode_->currentIndex()), PeriodsView);
     periods_summary_->setText(text_of(chart_periods_summary(figures)));
 }
+
 int ChartsWindow::view() const { return tabs_->currentIndex(); }
 void ChartsWindow::setEstateMode(int choice) { mode_choice_->setCurrentIndex(choice); }
 
@@ -382,15 +363,13 @@ void ChartsWindow::refresh() {
     }
     // One scale for the modes shown, with zero always in sight.
     const int choice = mode_choice_->currentIndex();
-    double low = 0, high = 0;
+    bool shown[3];
     for (int m = 0; m < 3; ++m) {
         estate_[m]->setVisible(choice == AllModes || choice == m);
-        if (!estate_[m]->isVisibleTo(estate_row_)) continue;
-        for (const YearFigures& y : figures.years) {
-            low = std::min(low, double(y.quantile[m][0]));
-            high = std::max(high, double(y.quantile[m][NQUANT - 1]));
-        }
+        shown[m] = estate_[m]->isVisibleTo(estate_row_);
     }
+    double low = 0, high = 0;
+    chart_estate_range(figures, shown, &low, &high);
     for (int m = 0; m < 3; ++m) buildEstate(m, low, high);
     buildMoneyLeft();
     buildEnds();
@@ -401,105 +380,74 @@ void ChartsWindow::refresh() {
 }
 
 void ChartsWindow::buildEstate(int mode, double low, double high) {
-    QChart* chart = new_chart(title_text(chart_estate_title(mode)));
-    // The lines the bands lie between: 5, 25, 75 and 95 %; the median on top.
-    const int band_quantile[4] = {0, 2, 4, 6};
-    QLineSeries* edge[4];
-    for (int i = 0; i < 4; ++i) edge[i] = new QLineSeries;
-    auto* median = new QLineSeries;
-    for (const YearFigures& y : figures.years) {
-        for (int i = 0; i < 4; ++i) edge[i]->append(y.age, y.quantile[mode][band_quantile[i]]);
-        median->append(y.age, y.quantile[mode][3]);
-    }
-    auto* outer = new QAreaSeries(edge[3], edge[0]);
-    outer->setName("5-95 %");
-    auto* inner = new QAreaSeries(edge[2], edge[1]);
-    inner->setName("25-75 %");
-    for (int i = 0; i < 4; ++i) edge[i]->setParent(i == 0 || i == 3 ? outer : inner);
-    outer->setColor(with_alpha(mode_colour(mode), 60));
-    inner->setColor(with_alpha(mode_colour(mode), 120));
-    outer->setBorderColor(with_alpha(mode_colour(mode), 90));
-    inner->setBorderColor(with_alpha(mode_colour(mode), 150));
-    median->setName("Median");
-    median->setPen(QPen(mode_colour(mode).darker(140), 2.5));
-    auto* zero = new QLineSeries;
-    zero->setName("Zero");
-    if (!figures.years.empty()) {
-        zero->append(figures.years.front().age, 0);
-        zero->append(figures.years.back().age, 0);
-    }
-    zero->setPen(QPen(Qt::black, 1.5, Qt::DashLine));
-    for (QAbstractSeries* s : std::initializer_list<QAbstractSeries*>{outer, inner, median, zero}) chart->addSeries(s);
-    add_age_axes(chart, figures.years, {outer, inner, median, zero}, amount_axis(low, high, "Estate"));
-
-    setChart(estate_[mode], chart);
-    follow(outer, estate_[mode], EstateView, mode);
-    follow(inner, estate_[mode], EstateView, mode);
-    follow(median, estate_[mode], EstateView, mode);
+    build(estate_[mode], chart_estate_model(figures, mode, low, high), EstateView);
 }
 
-void ChartsWindow::buildMoneyLeft() {
-    QChart* chart = new_chart(CHART_MONEY_LEFT_TITLE);
-    QList<QAbstractSeries*> lines;
-    for (int m = 0; m < 3; ++m) {
-        auto* line = new QLineSeries;
-        line->setName(chart_mode_name(m));
-        line->setPen(QPen(mode_colour(m), 2.5));
-        for (const YearFigures& y : figures.years) line->append(y.age, y.above_zero_percent[m]);
-        chart->addSeries(line);
-        lines << line;
-    }
-    auto* percent = new QValueAxis;
-    percent->setTitleText("Trials with money left");
-    percent->setRange(0, 100);
-    percent->setTickCount(11);
-    percent->setLabelFormat("%.0f %%");
-    add_age_axes(chart, figures.years, lines, percent);
-    setChart(money_left_, chart);
-    for (QAbstractSeries* line : lines) follow(static_cast<QLineSeries*>(line), money_left_, MoneyLeftView, AllModes);
-}
+void ChartsWindow::buildMoneyLeft() { build(money_left_, chart_money_left_model(figures), MoneyLeftView); }
 
-void ChartsWindow::buildEnds() {
-    const EstateBuckets& b = figures.ends;
-    QChart* chart = new_chart(text_of(chart_ends_title(b)));
-    uint32_t most = 0;
-    QList<QAreaSeries*> areas;
-    for (int m = 0; m < 3; ++m) {
-        // Each bucket a flat step at its count, from its lower to its upper edge.
-        auto* steps = new QLineSeries;
-        for (uint32_t i = 0; i < b.count; ++i) {
-            steps->append(b.edges[i], b.trials[m][i]);
-            steps->append(b.edges[i + 1], b.trials[m][i]);
-            most = std::max(most, b.trials[m][i]);
+void ChartsWindow::buildEnds() { build(ends_, chart_ends_model(figures), EndEstatesView); }
+
+void ChartsWindow::build(QChartView* view, const ChartModel& model, int kind) {
+    QChart* chart = new_chart(title_text(model.title));
+    QList<QAbstractSeries*> series;
+    for (const ChartSeries& s : model.series) {
+        QAbstractSeries* q = qt_series(s);
+        chart->addSeries(q);
+        series << q;
+        for (QLegendMarker* marker : chart->legend()->markers(q)) {
+            marker->setVisible(s.in_legend);
+            // An outline's colour shows solid in the legend, as it is drawn.
+            if (s.kind == ChartSeries::Steps) marker->setBrush(QBrush(rgb_colour(s.rgb)));
         }
-        auto* area = new QAreaSeries(steps);
-        steps->setParent(area);
-        area->setName(chart_mode_name(m));
-        // Outlines only: filled, the modes' overlaps would blend into colours
-        // that the legend does not have.
-        area->setBrush(Qt::NoBrush);
-        area->setPen(QPen(mode_colour(m), 2));
-        chart->addSeries(area);
-        areas << area;
     }
-    QCategoryAxis* amounts =
-        b.count ? amount_axis(b.edges.front(), b.edges.back(), "End estate", true) : amount_axis(0, 1, "End estate");
-    auto* trials = new QValueAxis;
-    trials->setTitleText("Trials");
-    trials->setRange(0, std::max<uint32_t>(most, 1));
-    trials->setLabelFormat("%.0f");
-    trials->applyNiceNumbers();
-    chart->addAxis(amounts, Qt::AlignBottom);
-    chart->addAxis(trials, Qt::AlignLeft);
-    for (QAreaSeries* a : areas) {
-        a->attachAxis(amounts);
-        a->attachAxis(trials);
+    QValueAxis* vertical;  // a category axis is one too
+    if (model.y_amounts) {
+        vertical = amount_axis(model.y, text_of(model.y_title));
+    } else {
+        auto* plain = new QValueAxis;
+        plain->setTitleText(text_of(model.y_title));
+        plain->setRange(0, model.y_max);
+        plain->setLabelFormat(text_of(model.y_format));
+        if (model.y_ticks > 0)
+            plain->setTickCount(model.y_ticks);
+        else
+            plain->applyNiceNumbers();
+        vertical = plain;
     }
-    // The legend shows each mode's colour solid, as its outline is drawn.
-    for (int m = 0; m < int(areas.size()); ++m)
-        for (QLegendMarker* marker : chart->legend()->markers(areas[m])) marker->setBrush(QBrush(mode_colour(m)));
-    setChart(ends_, chart);
-    for (QAreaSeries* area : areas) follow(area, ends_, EndEstatesView, AllModes);
+    if (model.by_age) {
+        add_age_axes(chart, model.ages, text_of(model.year_title), series, vertical);
+    } else {
+        QCategoryAxis* amounts = amount_axis(model.x_amounts, "End estate");
+        chart->addAxis(amounts, Qt::AlignBottom);
+        chart->addAxis(vertical, Qt::AlignLeft);
+        for (QAbstractSeries* q : series) {
+            q->attachAxis(amounts);
+            q->attachAxis(vertical);
+        }
+    }
+    setChart(view, chart);
+    // Each series tells what lies under the pointer.
+    for (qsizetype i = 0; i < series.size(); ++i) {
+        const ChartSeries& s = model.series[size_t(i)];
+        if (!s.hover) continue;
+        if (s.trial >= 0) {
+            auto* line = static_cast<QLineSeries*>(series[i]);
+            line->setProperty("trial", s.trial);
+            const int trial = s.trial;
+            connect(line, &QLineSeries::hovered, this, [this, trial](const QPointF&, bool on) {
+                if (!on) {
+                    QToolTip::hideText();
+                    return;
+                }
+                last_tip_ = periodTip(trial);
+                QToolTip::showText(QCursor::pos(), last_tip_, this);
+            });
+        } else if (s.kind == ChartSeries::Line) {
+            follow(static_cast<QLineSeries*>(series[i]), view, kind, s.mode);
+        } else {
+            follow(static_cast<QAreaSeries*>(series[i]), view, kind, s.mode);
+        }
+    }
 }
 
 QString ChartsWindow::tipAt(int view, double x, int mode) const { return text_of(chart_tip(figures, view, x, mode)); }

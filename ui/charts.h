@@ -114,6 +114,8 @@ private:
     void buildMoneyLeft();
     void buildEnds();
     void buildPeriods();
+    // Draws `model` in `view`, its series' tooltips those of view `kind`.
+    void build(QChartView* view, const ChartModel& model, int kind);
     void setChart(QChartView* view, class QChart* chart);
     QString proposedName(int view, const char* suffix) const;
 

@@ -169,4 +169,90 @@ TEST(ChartPeriods, OrderedByEndEstateTheEarlierFirstOnATie) {
     EXPECT_EQ(chart_periods_summary(f), "");
 }
 
+// The series of each view, from the figures they show.
+TEST(ChartModels, SeriesOfEachView) {
+    const ChartFigures f = two_years();
+    const bool all[3] = {true, true, true}, only_first[3] = {true, false, false};
+    double low = 1, high = 1;
+    chart_estate_range(f, only_first, &low, &high);
+    EXPECT_EQ(low, 0);  // zero always in sight
+    EXPECT_EQ(high, 7001);
+    chart_estate_range(f, all, &low, &high);
+    EXPECT_EQ(high, 21001);
+
+    const ChartModel estate = chart_estate_model(f, 1, low, high);
+    ASSERT_EQ(estate.series.size(), 4u);
+    const ChartSeries& outer = estate.series[0];
+    EXPECT_EQ(outer.kind, ChartSeries::Band);
+    EXPECT_EQ(outer.name, "5-95 %");
+    // Mode 1's 95 % estate of year 2 (quantile 7 of 7) and its 5 % (quantile 1).
+    ASSERT_EQ(outer.points.size(), 2u);
+    EXPECT_EQ(outer.points[1].x, 71);
+    EXPECT_EQ(outer.points[1].y, 2000 * 7 + 1);
+    EXPECT_EQ(outer.lower[1].y, 2000 * 1 + 1);
+    EXPECT_EQ(estate.series[1].name, "25-75 %");
+    EXPECT_EQ(estate.series[1].points[0].y, 2000 * 5);
+    EXPECT_EQ(estate.series[1].lower[0].y, 2000 * 3);
+    EXPECT_EQ(estate.series[2].name, "Median");
+    EXPECT_EQ(estate.series[2].points[0].y, 2000 * 4);
+    EXPECT_EQ(estate.series[2].mode, 1);
+    EXPECT_EQ(estate.series[3].name, "Zero");
+    EXPECT_FALSE(estate.series[3].hover);
+    EXPECT_EQ(estate.y.min, 0);
+    EXPECT_EQ(estate.series[0].rgb, chart_mode_rgb(1));
+
+    const ChartModel left = chart_money_left_model(f);
+    ASSERT_EQ(left.series.size(), 3u);
+    EXPECT_EQ(left.series[1].points[1].y, 83);
+    EXPECT_EQ(left.series[1].mode, CHART_ALL_MODES);
+    EXPECT_EQ(left.y_max, 100);
+
+    const ChartModel ends = chart_ends_model(f);
+    EXPECT_FALSE(ends.by_age);
+    ASSERT_EQ(ends.series.size(), 3u);
+    // Mode 2: 1,199 trials from -$5,000 to $0, then 1 from $0 to $5,000.
+    const std::vector<double> xs = {-5000, 0, 0, 5000}, ys = {1199, 1199, 1, 1};
+    ASSERT_EQ(ends.series[2].points.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(ends.series[2].points[i].x, xs[i]);
+        EXPECT_EQ(ends.series[2].points[i].y, ys[i]);
+    }
+    EXPECT_EQ(ends.y_max, 1200);
+    EXPECT_EQ(ends.x_amounts.min, -5000);
+}
+
+TEST(ChartModels, PeriodsEachKindNamedOnceTheMedianOnTop) {
+    init_params();
+    ChartFigures f;
+    f.current = f.history = true;
+    f.first_year = 1928;
+    f.years = {YearFigures{2027, 65, {}, {}, {}}, YearFigures{2028, 66, {}, {}, {}}};
+    f.estates.trials = 5;
+    f.estates.years = 2;
+    const float ends[5] = {500, -1, 300, 20, -7};  // mode 0; the median period is 1931
+    for (uint32_t t = 0; t < 5; ++t)
+        for (int y = 0; y < 2; ++y)
+            for (int m = 0; m < 3; ++m) f.estates.values.push_back(y == 1 ? ends[t] : 1000.0f);
+    const ChartModel c = chart_periods_model(f, 0);
+    ASSERT_EQ(c.series.size(), 5u);
+    // Those that kept money (1928, 1930), those that ran out (1929, 1932), the median.
+    const int trials[5] = {0, 2, 1, 4, 3};
+    const char* names[5] = {"Periods", "Periods", "Periods that ran out", "Periods that ran out",
+                            "Median period (from 1931)"};
+    const bool legend[5] = {true, false, true, false, true};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(c.series[size_t(i)].trial, trials[i]);
+        EXPECT_EQ(c.series[size_t(i)].name, names[i]);
+        EXPECT_EQ(c.series[size_t(i)].in_legend, legend[i]);
+    }
+    EXPECT_EQ(c.series[2].rgb, CHART_WARNING_RGB);
+    EXPECT_EQ(c.series[4].points[1].y, 20);
+    EXPECT_EQ(c.ages.year_min, 1931);
+    EXPECT_EQ(c.year_title, "Year of history, median period (from 1931)");
+    EXPECT_EQ(c.y.min, -200);  // the lowest estate, -7, on a round step below it
+    f.history = false;
+    EXPECT_TRUE(chart_periods_model(f, 0).series.empty());
+}
+
 }  // namespace

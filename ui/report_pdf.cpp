@@ -41,6 +41,7 @@
 #include "paint.h"
 #include "params.h"
 #include "params_flows.h"
+#include "report_pages.h"
 #include "reports.h"
 #include "returns_plan.h"
 #include "safe_write.h"
@@ -50,97 +51,12 @@
 namespace {
 
 const char* const NeedRun = MSG_NEED_SINGLE_RUN;
-const char* const ModeName[3] = {"Mode 0 (normal)", "Mode 1 (integrated)", "Mode 2 (cache)"};
 
-// The end-estate percentiles the report shows, as places among the per-year
-// quantiles of the last year, whose estates are the end estates.
-const int ShownPercent[5] = {10, 25, 50, 75, 90};
+QColor rgb_colour(uint32_t rgb) { return QColor(int(rgb >> 16), int((rgb >> 8) & 0xFF), int(rgb & 0xFF)); }
 
-QLocale english() { return QLocale(QLocale::English, QLocale::UnitedStates); }
-
-const QColor Ink(0, 0, 0);
-const QColor Quiet(90, 90, 90);
-const QColor Heading(20, 50, 100);
-const QColor RuleColour(160, 160, 160);
-
-// One source information line: its label without the dots, and its value.
-struct InputRow {
-    QString label, value;
-};
-
-// The source information block of the summary report, as the core writes
-// it, turned into groups of rows (its rules separate the groups). The banner
-// and the heading are left out.
-std::vector<std::vector<InputRow>> input_groups() {
-    std::vector<std::vector<InputRow>> groups;
-    FILE* block = std::tmpfile();
-    if (!block) return groups;
-    write_params(block);
-    std::rewind(block);
-    QByteArray text;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, block)) > 0) text.append(buf, qsizetype(n));
-    std::fclose(block);
-
-    bool started = false;
-    for (const QByteArray& raw : text.split('\n')) {
-        const QString line = QString::fromLocal8Bit(raw).remove('\r');
-        if (line.startsWith("====")) {
-            started = true;
-            if (groups.empty() || !groups.back().empty()) groups.emplace_back();
-            continue;
-        }
-        // A label is padded with dots to 24 characters; the value follows a blank.
-        if (!started || line.size() < 25 || line[24] != ' ') continue;
-        QString label = line.left(24);
-        while (label.endsWith('.')) label.chop(1);
-        if (groups.empty()) groups.emplace_back();
-        groups.back().push_back({label.trimmed(), line.mid(25).trimmed()});
-    }
-    while (!groups.empty() && groups.back().empty()) groups.pop_back();
-    return groups;
-}
-
-// The figures of the run the pages show, all as the core gave them.
-struct RunFacts {
-    uint32_t trials = 0;
-    unsigned rate[3] = {};
-    uint32_t successes[3] = {};
-    ModeSummary summary[3] = {};
-    float percentile[3][5] = {};
-    uint32_t first_age = 0, last_age = 0, first_year = 0, last_year = 0;
-};
-
-RunFacts run_facts() {
-    RunFacts f;
-    const ChartFigures& figures = chart_figures();
-    // The trials every count and rate takes, as the main window shows them.
-    f.trials = results_trials();
-    // The medians as the summary report has them.
-    fill_medians(summaries, results, num_results);
-    for (int m = 0; m < 3; ++m) {
-        f.successes[m] = summaries[m].successes;
-        f.rate[m] = success_percent(summaries[m].successes, f.trials);
-        f.summary[m] = summaries[m];
-    }
-    if (!figures.years.empty()) {
-        const YearFigures& last = figures.years.back();
-        for (int m = 0; m < 3; ++m)
-            for (int i = 0; i < 5; ++i)
-                for (int q = 0; q < NQUANT; ++q)
-                    if (year_quantile_percent[q] == ShownPercent[i]) f.percentile[m][i] = last.quantile[m][q];
-        f.first_age = figures.years.front().age;
-        f.first_year = figures.years.front().year;
-        f.last_age = last.age;
-        f.last_year = last.year;
-    }
-    return f;
-}
-
-// Lays out the pages in points from the top-left corner of the printable
-// area and draws them in the device's own units.
-class Sheet {
+// Measures the report's texts for the layout and draws its pages, in points
+// from the top-left corner of the printable area, in the device's own units.
+class Sheet : public ReportMeasure {
 public:
     Sheet(QPainter& painter, QPagedPaintDevice* device) : p_(painter) {
         u_ = device->logicalDpiY() / 72.0;
@@ -151,11 +67,52 @@ public:
 
     double width() const { return width_; }
     double height() const { return height_; }
-    // Where the content ends: the footer sits below it.
-    double bottom() const { return height_ - 24; }
+
+    double text_height(const std::string& text, double w, double size, bool bold) const override {
+        p_.setFont(font(size, bold));
+        return p_.boundingRect(box(0, 0, w, 2000), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                               QString::fromStdString(text))
+                   .height() /
+               u_;
+    }
+    double text_width(const std::string& text, double size, bool bold) const override {
+        return QFontMetricsF(font(size, bold), p_.device()).horizontalAdvance(QString::fromStdString(text)) / u_;
+    }
+    std::string local_text(const char* bytes) const override { return QString::fromLocal8Bit(bytes).toStdString(); }
+
+    // Draws one page's records; its charts are those of `charts`.
+    void draw(const std::vector<ReportOp>& ops, ChartsWindow& charts) {
+        for (const ReportOp& op : ops) {
+            switch (op.kind) {
+                case ReportOp::Text: {
+                    p_.setFont(font(op.size, op.bold));
+                    p_.setPen(rgb_colour(op.rgb));
+                    const int flags = (op.right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextWordWrap;
+                    p_.drawText(box(op.x, op.y, op.w, op.h + 1), flags, QString::fromStdString(op.text));
+                    break;
+                }
+                case ReportOp::Rule:
+                    p_.setPen(QPen(rgb_colour(op.rgb), op.h * u_));
+                    p_.drawLine(QPointF(op.x * u_, op.y * u_), QPointF((op.x + op.w) * u_, op.y * u_));
+                    break;
+                case ReportOp::Chart: {
+                    QChartView* view = charts.moneyLeftChart();
+                    if (op.view == CHART_ESTATE) view = charts.estateChart(op.mode);
+                    if (op.view == CHART_PERIODS) {
+                        charts.setPeriodsMode(op.mode);
+                        view = charts.periodsChart();
+                    }
+                    chart(view, op, QSizeF(op.laid_w, op.laid_h));
+                    break;
+                }
+            }
+        }
+    }
+
+private:
     QRectF box(double x, double y, double w, double h) const { return QRectF(x * u_, y * u_, w * u_, h * u_); }
 
-    QFont font(double size, bool bold = false) const {
+    static QFont font(double size, bool bold) {
         QFont f = QApplication::font();
         f.setPointSizeF(size);
         f.setBold(bold);
@@ -166,82 +123,18 @@ public:
         return f;
     }
 
-    // The width of one line of `s` in points.
-    double width_of(const QString& s, double size) const {
-        return QFontMetricsF(font(size), p_.device()).horizontalAdvance(s) / u_;
-    }
-
-    // Text in a box `w` points wide from (x, y), wrapped at words; returns
-    // the height it took, in points.
-    double text(double x, double y, double w, const QString& s, double size, bool bold = false,
-                const QColor& colour = Ink, int align = Qt::AlignLeft) {
-        p_.setFont(font(size, bold));
-        p_.setPen(colour);
-        const int flags = align | Qt::AlignTop | Qt::TextWordWrap;
-        const QRectF used = p_.boundingRect(box(x, y, w, 2000), flags, s);
-        p_.drawText(box(x, y, w, used.height() / u_ + 1), flags, s);
-        return used.height() / u_;
-    }
-
-    void rule(double x, double y, double w, const QColor& colour = RuleColour, double thickness = 0.5) {
-        p_.setPen(QPen(colour, thickness * u_));
-        p_.drawLine(QPointF(x * u_, y * u_), QPointF((x + w) * u_, y * u_));
-    }
-
-    // A heading with a rule under it; returns the height taken.
-    double heading(double y, const QString& s) {
-        const double h = text(0, y, width_, s, 13, true, Heading);
-        rule(0, y + h + 2, width_, Heading, 0.8);
-        return h + 8;
-    }
-
-    // A table: a bold header row and rows under it; the first column is
-    // left-aligned, the others right-aligned. Returns the height taken.
-    double table(double y, const std::vector<double>& widths, const QStringList& header,
-                 const std::vector<QStringList>& rows, double size = 9) {
-        const double row_h = size * 1.75;
-        double x = 0, total = 0;
-        for (double w : widths) total += w;
-        for (size_t c = 0; c < widths.size(); ++c) {
-            text(x + 3, y + 2, widths[c] - 6, header.value(int(c)), size, true, Ink,
-                 c == 0 ? Qt::AlignLeft : Qt::AlignRight);
-            x += widths[c];
-        }
-        double at = y + row_h;
-        rule(0, at, total, Ink, 0.6);
-        for (const QStringList& row : rows) {
-            x = 0;
-            for (size_t c = 0; c < widths.size(); ++c) {
-                text(x + 3, at + 3, widths[c] - 6, row.value(int(c)), size, false, Ink,
-                     c == 0 ? Qt::AlignLeft : Qt::AlignRight);
-                x += widths[c];
-            }
-            at += row_h;
-            rule(0, at, total);
-        }
-        return at - y;
-    }
-
     // A chart of the charts window drawn into the box, as vectors: its
     // scene painted through the painter, scaled from the size it was laid
     // out at to the box.
-    void chart(QChartView* view, double x, double y, double w, double h, const QSizeF& laid_out) {
+    void chart(QChartView* view, const ReportOp& op, const QSizeF& laid_out) {
         QChart* c = view->chart();
         paper_fonts(c);
         c->resize(laid_out);
         if (c->layout()) c->layout()->activate();
         view->scene()->setSceneRect(QRectF(QPointF(0, 0), laid_out));
-        view->scene()->render(&p_, box(x, y, w, h), QRectF(QPointF(0, 0), laid_out), Qt::KeepAspectRatio);
+        view->scene()->render(&p_, box(op.x, op.y, op.w, op.h), QRectF(QPointF(0, 0), laid_out), Qt::KeepAspectRatio);
     }
 
-    void footer(const QString& plan, int page, int pages) {
-        const double y = height_ - 14;
-        rule(0, y - 4, width_);
-        text(0, y, width_ / 2, plan, 8, false, Quiet);
-        text(width_ / 2, y, width_ / 2, QString("Page %1 of %2").arg(page).arg(pages), 8, false, Quiet, Qt::AlignRight);
-    }
-
-private:
     // Chart texts are sized in points for the screen they were laid out
     // for; a painter resolves points at its own device's resolution, so
     // on paper they are fixed to the same number of screen pixels first.
@@ -265,247 +158,10 @@ private:
     double width_ = 0, height_ = 0;
 };
 
-QString amount(double v) { return chart_amount(v); }
-
-// An amount of the plan as the forms show it ($1,234,567).
-QString money(float v) {
-    char text[16];
-    amount_text(text, double(v));
-    return QString::fromLatin1(text);
-}
-
-// The first year's spending of the three categories: in full, and at least.
-QString year_one_spending() {
-    const double full = double(params.cat1_expense_amount_max) + double(params.cat2_expense_amount_max) +
-                        double(params.cat3_expense_amount_max);
-    const double least = double(params.cat1_expense_amount_min) + double(params.cat2_expense_amount_min) +
-                         double(params.cat3_expense_amount_min);
-    char a[16], b[16];
-    amount_text(a, full);
-    amount_text(b, least);
-    return QString("%1 in the first year in full, at least %2").arg(QString::fromLatin1(a), QString::fromLatin1(b));
-}
-
-QString yes_no(bool on) { return on ? QStringLiteral("Yes") : QStringLiteral("No"); }
-
-QString rate(float v) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.3f%%", double(v));
-    return QString::fromLatin1(text);
-}
-
-// Every input of the run, in groups, each named by its label. A plan on a
-// returns file leaves out the bands it does not draw from, and one on history
-// the number of simulations it does not use; the lines of its returns come
-// from the summary report's source information.
-std::vector<std::vector<InputRow>> input_rows() {
-    const SimParams& p = params;
-    const bool band = p.return_model == RETURN_UNIFORM;
-    auto label = [](int k) { return QString::fromStdString(param_report_label(k)); };
-    std::vector<std::vector<InputRow>> groups;
-    groups.push_back({{label(1), money(p.start_amount)},
-                      {label(2), QString::number(p.start_year)},
-                      {label(3), QString::number(p.start_age)},
-                      {label(4), QString::number(p.end_age)}});
-    std::vector<InputRow> phases;
-    if (band) phases.push_back({label(5), rate(p.mkt_return_avg1)});
-    if (band) phases.push_back({label(6), rate(p.mkt_return_range1)});
-    phases.push_back({label(7), QString::number(p.age_ror_phase2)});
-    if (band) phases.push_back({label(8), rate(p.mkt_return_avg2)});
-    if (band) phases.push_back({label(9), rate(p.mkt_return_range2)});
-    phases.push_back({label(10), QString::number(p.age_ror_phase3)});
-    if (band) phases.push_back({label(11), rate(p.mkt_return_avg3)});
-    if (band) phases.push_back({label(12), rate(p.mkt_return_range3)});
-    groups.push_back(phases);
-    if (!band)
-        for (const auto& g : input_groups())
-            if (!g.empty() && g.front().label == "Returns model") groups.push_back(g);
-    const float* amounts[3][3] = {{&p.cat1_expense_amount_min, &p.cat1_expense_amount_max, &p.cat1_expense_inflation},
-                                  {&p.cat2_expense_amount_min, &p.cat2_expense_amount_max, &p.cat2_expense_inflation},
-                                  {&p.cat3_expense_amount_min, &p.cat3_expense_amount_max, &p.cat3_expense_inflation}};
-    for (int c = 0; c < 3; ++c) {
-        const int k = 14 + 4 * c;
-        groups.push_back({{label(k), money(*amounts[c][0])},
-                          {label(k + 1), money(*amounts[c][1])},
-                          {label(k + 2), rate(*amounts[c][2])}});
-    }
-    groups.push_back({{label(25), QString::number(p.soc_sec_age_start)},
-                      {label(26), money(p.soc_sec_amt)},
-                      {label(27), rate(p.soc_sec_inflation)},
-                      {label(28), yes_no(p.soc_sec_use)}});
-    // The cash flows, as the summary report lists them.
-    if (plan_has_flows(p)) {
-        std::vector<InputRow> flows = {{"Cash flows", QString::fromStdString(flows_counts_text(p))}};
-        for (int i = 0; i < NFLOWS; ++i)
-            if (flow_used(p.flow[i]))
-                flows.push_back({QString("Cash flow %1").arg(i + 1), QString::fromStdString(flow_text(p.flow[i]))});
-        groups.push_back(flows);
-    }
-    std::vector<InputRow> controls;
-    if (p.return_model != RETURN_HISTORY) controls.push_back({label(29), QString::number(p.num_sims)});
-    controls.push_back({label(30), yes_no(p.logs)});
-    controls.push_back({label(33), yes_no(p.debug)});
-    controls.push_back({label(31), yes_no(p.detail_summary)});
-    controls.push_back({label(32), yes_no(p.histogram)});
-    controls.push_back({label(34), QString::fromLocal8Bit(p.SummaryFile)});
-    controls.push_back({label(35), QString::fromLocal8Bit(p.HistogramFile)});
-    groups.push_back(controls);
-    const BatchParams& b = BatchDat;
-    const float stashes[5] = {b.Batch_Stash0, b.Batch_Stash1, b.Batch_Stash2, b.Batch_Stash3, b.Batch_Stash4};
-    std::vector<InputRow> batch;
-    for (int r = 0; r < 5; ++r) batch.push_back({QString::fromStdString(batch_form_label(r + 1)), money(stashes[r])});
-    batch.push_back({"Batch alternate CPI", rate(b.AltCPI)});
-    const bool alt[3] = {b.UseAltCPI1, b.UseAltCPI2, b.UseAltCPI3};
-    for (int c = 0; c < 3; ++c)
-        batch.push_back({QString::fromStdString("Batch alternate CPI for " + category_name(c + 1)), yes_no(alt[c])});
-    batch.push_back({"Batch with and without social security", yes_no(b.BothSSIs)});
-    groups.push_back(batch);
-    return groups;
-}
-
 // Whether `path` names the existing file `plan` (through any links).
 bool is_the_plan(const QString& path, const QString& plan) {
     const QFileInfo a(path), b(plan);
     return !plan.isEmpty() && a.exists() && b.exists() && a.canonicalFilePath() == b.canonicalFilePath();
-}
-
-QString whole(uint32_t n) { return english().toString(uint(n)); }
-
-QColor rate_colour(unsigned rate) { return QColor::fromRgb(rate > 79 ? RGB_GREEN : RGB_RED); }
-
-// Page 1: the title block, the answer and the estate by age.
-void first_page(Sheet& s, const RunFacts& f, const QString& plan, const QDate& date, ChartsWindow& charts) {
-    double y = 0;
-    y += s.text(0, y, s.width(), plan, 20, true, Heading);
-    y += s.text(0, y, s.width(), "Kestrovanda retirement plan report", 10, false, Quiet) + 8;
-    const std::pair<const char*, QString> title_rows[] = {
-        {"Date", english().toString(date, "d MMMM yyyy")},
-        {"Stash", money(params.start_amount)},
-        {"Spending", year_one_spending()},
-        {"Trials", whole(f.trials)},
-        {"Return model", report_return_model()},
-        {"Years",
-         QString("age %1 in %2 to age %3 in %4").arg(f.first_age).arg(f.first_year).arg(f.last_age).arg(f.last_year)},
-    };
-    for (const auto& [label, value] : title_rows) {
-        s.text(0, y, 90, label, 9.5, true);
-        y += s.text(90, y, s.width() - 90, value, 9.5) + 3;
-    }
-    y += 10;
-
-    y += s.heading(y, "How often the money lasts");
-    for (int m = 0; m < 3; ++m) {
-        const double top = y;
-        const double rate_h = s.text(0, y - 2, 90, QString("%1%").arg(f.rate[m]), 26, true, rate_colour(f.rate[m]));
-        double h = s.text(100, y, s.width() - 100, QString::fromLatin1(mode_meaning(m)), 10.5);
-        h += s.text(100, y + h + 2, s.width() - 100,
-                    QString("%1 of %2 trials end with money left.").arg(whole(f.successes[m]), whole(f.trials)), 9,
-                    false, Quiet) +
-             2;
-        y = top + qMax(rate_h, h) + 8;
-    }
-    y += 6;
-
-    y += s.heading(y, "Estate by age");
-    y += s.text(0, y, s.width(),
-                "Each year's estates of all trials: the darker band holds the middle half of them, the lighter one "
-                "90 %; the line is the median. The three modes share one scale.",
-                9, false, Quiet) +
-         6;
-    // Laid out as wide as the charts window shows them side by side, so that
-    // every label and legend shows whole.
-    const double gap = 6, w = (s.width() - 2 * gap) / 3, h = s.bottom() - y - 8;
-    for (int m = 0; m < 3; ++m) s.chart(charts.estateChart(m), m * (w + gap), y, w, h, QSizeF(300, 300 * h / w));
-}
-
-// Page 2: money left at each age and the end estates' figures.
-void second_page(Sheet& s, const RunFacts& f, ChartsWindow& charts) {
-    double y = 0;
-    y += s.heading(y, "Money left at each age");
-    y += s.text(0, y, s.width(), "The share of trials whose estate is above zero at the end of each year.", 9, false,
-                Quiet) +
-         6;
-    // Laid out wide enough for the legend to name each mode in full.
-    const double h = 320;
-    s.chart(charts.moneyLeftChart(), 0, y, s.width(), h, QSizeF(960, 960 * h / s.width()));
-    y += h + 16;
-
-    y += s.heading(y, "End estates");
-    const double first = 130, rest = (s.width() - first) / 4;
-    std::vector<QStringList> rows;
-    for (int m = 0; m < 3; ++m)
-        rows.push_back({ModeName[m], amount(f.summary[m].min), amount(f.summary[m].max), amount(f.summary[m].avg),
-                        amount(f.summary[m].median)});
-    y += s.table(y, {first, rest, rest, rest, rest}, {"Mode", "Smallest", "Largest", "Average", "Median"}, rows) + 16;
-
-    y += s.heading(y, "End estates at percentiles");
-    y += s.text(0, y, s.width(),
-                "The end estate that the given share of trials falls short of: 10 % of the trials end below the "
-                "10 % figure, half below the 50 % figure.",
-                9, false, Quiet) +
-         6;
-    const double pw = (s.width() - first) / 5;
-    rows.clear();
-    for (int m = 0; m < 3; ++m) {
-        QStringList row{ModeName[m]};
-        for (int i = 0; i < 5; ++i) row << amount(f.percentile[m][i]);
-        rows.push_back(row);
-    }
-    QStringList header{"Mode"};
-    for (int p : ShownPercent) header << QString("%1 %").arg(p);
-    s.table(y, {first, pw, pw, pw, pw, pw}, header, rows);
-}
-
-// After a run on history: every period, mode after mode, as the charts
-// window's Periods view draws them, with each mode's worst and best
-// starting years.
-void periods_page(Sheet& s, ChartsWindow& charts) {
-    double y = 0;
-    y += s.heading(y, "Every historical period");
-    y += s.text(0, y, s.width(),
-                "One line for each period of history that the plan's years fit: its estate at the end of each "
-                "year. Periods that ran out of money are red; the thick line is the median period.",
-                9, false, Quiet) +
-         4;
-    y += s.text(0, y, s.width(), charts.periodsSummary(), 9) + 8;
-    // Laid out as wide as the money-left chart, for the legend to show whole.
-    const double gap = 8, h = (s.bottom() - y - 2 * gap) / 3;
-    for (int m = 0; m < 3; ++m) {
-        charts.setPeriodsMode(m);
-        s.chart(charts.periodsChart(), 0, y + m * (h + gap), s.width(), h, QSizeF(880, 880 * h / s.width()));
-    }
-}
-
-// The last page: every input of the run, as the summary report's source
-// information block gives it, in two columns of groups.
-void inputs_page(Sheet& s) {
-    double y = 0;
-    y += s.heading(y, "The plan's inputs");
-    y += s.text(0, y, s.width(), "Every input of the run, by its name in the forms.", 9, false, Quiet) + 8;
-
-    const auto groups = input_rows();
-    size_t total = 0;
-    for (const auto& g : groups) total += g.size() + 1;
-    const double col_w = (s.width() - 20) / 2, label_w = col_w * 0.58, row_h = 12.5;
-    double x = 0, at = y;
-    size_t used = 0;
-    for (const auto& g : groups) {
-        // The second column begins with the group that would pass the middle.
-        if (x == 0 && used > 0 && used + g.size() > (total + 1) / 2) {
-            x = col_w + 20;
-            at = y;
-        }
-        for (const InputRow& r : g) {
-            // A long value takes the room the label leaves, and wraps below it when even that is short.
-            const double label = qMin(label_w, s.width_of(r.label, 8.5) + 8);
-            s.text(x, at, label_w, r.label, 8.5, false, Quiet);
-            const double h = s.text(x + label, at, col_w - label, r.value, 8.5, false, Ink, Qt::AlignRight);
-            at += qMax(row_h, h + 2);
-        }
-        s.rule(x, at + 1, col_w);
-        at += 6;
-        used += g.size() + 1;
-    }
 }
 
 }  // namespace
@@ -514,9 +170,9 @@ QPageSize report_page_size(const QLocale& locale) {
     return QPageSize(locale.measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter : QPageSize::A4);
 }
 
-int report_pages() { return chart_figures().current && chart_figures().history ? ReportPages + 1 : ReportPages; }
+int report_pages() { return report_page_count(); }
 
-bool report_ready() { return SimRun == 1 && chart_figures().current && results && num_results > 0; }
+bool report_ready() { return report_is_ready(); }
 
 QString report_plan_name() {
     const QString name = QFileInfo(QFile::decodeName(srcfile)).fileName();
@@ -524,31 +180,11 @@ QString report_plan_name() {
 }
 
 QString report_return_model() {
-    const QString model = QString::fromLatin1(return_model_name(params.return_model));
-    if (params.return_model == RETURN_UNIFORM)
-        return model +
-               ": each year's rate is drawn evenly from its age phase's band, the average plus or minus the "
-               "range";
-    // The file as the run read it, with its years.
-    QString file = QString::fromLocal8Bit(params.returns_file);
-    if (plan_returns.years > 0 && plan_returns_for == params.returns_file)
-        file += QString(" (%1-%2)").arg(plan_returns.first_year).arg(plan_returns.first_year + plan_returns.years - 1);
-    QString kind = params.returns_real ? "real returns (after the year's inflation)" : "nominal returns";
-    // Nominal returns with spending that never grows overstate what lasts.
-    if (!params.returns_real && params.cat1_expense_inflation == 0 && params.cat2_expense_inflation == 0 &&
-        params.cat3_expense_inflation == 0 && params.soc_sec_inflation == 0)
-        kind += " (spending does not grow: check the inflation rates)";
-    if (params.return_model == RETURN_BOOTSTRAP)
-        return QString("%1: blocks of %2 years drawn at random from %3, %4")
-            .arg(model)
-            .arg(params.returns_block)
-            .arg(file, kind);
-    return QString("%1: every whole period of %2, oldest first, %3").arg(model, file, kind);
+    return QString::fromStdString(report_model_text(QString::fromLocal8Bit(params.returns_file).toStdString()));
 }
 
 bool report_draw(QPagedPaintDevice* device, const QString& plan, const QDate& date) {
     if (!report_ready()) return false;
-    const RunFacts facts = run_facts();
     // The charts window's charts of the same figures, never shown.
     ChartsWindow charts;
     charts.setEstateMode(ChartsWindow::AllModes);
@@ -556,19 +192,11 @@ bool report_draw(QPagedPaintDevice* device, const QString& plan, const QDate& da
     if (!painter.begin(device)) return false;
     painter.setRenderHint(QPainter::Antialiasing);
     Sheet sheet(painter, device);
-    const int pages = report_pages();
-    const bool history = pages > ReportPages;
-    for (int page = 1; page <= pages; ++page) {
-        if (page > 1) device->newPage();
-        if (page == 1)
-            first_page(sheet, facts, plan, date, charts);
-        else if (page == 2)
-            second_page(sheet, facts, charts);
-        else if (page == 3 && history)
-            periods_page(sheet, charts);
-        else
-            inputs_page(sheet);
-        sheet.footer(plan, page, pages);
+    const auto pages = report_layout(sheet.width(), sheet.height(), plan.toStdString(),
+                                     report_date_text(date.year(), date.month(), date.day()), sheet);
+    for (size_t page = 0; page < pages.size(); ++page) {
+        if (page > 0) device->newPage();
+        sheet.draw(pages[page], charts);
     }
     return painter.end();
 }

@@ -15,7 +15,7 @@ class QWidget;
 
 // Every report has this many pages, whatever the plan and the paper; the
 // report of a run on history has one more, every historical period.
-constexpr int ReportPages = 3;
+constexpr int ReportPages = 3;  // REPORT_PAGES of the layer
 
 // The pages of the current single run's report: ReportPages, one more for a
 // run on history.

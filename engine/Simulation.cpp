@@ -225,8 +225,8 @@ int run_into(bool fast_allowed, RunBlock* block, ModeSummary summary[3], bool* f
         return 1;
     }
 
-    // The strategy modes' trials play into a block of their own; a plan with
-    // strategies plays year by year (the fast way knows only modes 0..2).
+    // The strategy modes' trials play into a block of their own, the fast
+    // way too (in its plain form, eight trials at a time).
     // A run that fails or is cancelled leaves the strategy figures of the
     // last run that completed (a batch keeps that cell's run).
     const int nstrat = plan_strategy_count(params);
@@ -242,7 +242,6 @@ int run_into(bool fast_allowed, RunBlock* block, ModeSummary summary[3], bool* f
             }
             return 1;
         }
-        fast_allowed = false;
     }
     strategy_sink = fresh;
 

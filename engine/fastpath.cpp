@@ -16,9 +16,11 @@
 #include "Simulation.h"
 #include "crt.h"
 #include "flows.h"
+#include "params_strategies.h"
 #include "progress.h"
 #include "rates.h"
 #include "sim_internal.h"
+#include "strategies.h"
 #include "yearly_collect.h"
 #include "yearly_sink.h"
 
@@ -56,6 +58,12 @@ struct PlanYear {
     // rates by file year), and whether the bootstrap starts a block this year.
     const float* rates;
     bool draw;
+    // What the strategy modes take: the year's age, social security plus the
+    // net cash flow (rounded as strategy_totals rounds it), and the variable
+    // percentage's share at that age.
+    uint32_t age;
+    float income;
+    double vpw;
 };
 
 struct Plan {
@@ -65,6 +73,12 @@ struct Plan {
     uint32_t model;       // where the year's rate comes from (RETURN_UNIFORM, ...)
     uint32_t file_years;  // N, the returns file's years
     uint64_t draws;       // the generator's draws of one trial
+    // The strategy modes played beside modes 0..2 (none unless the run has a
+    // block for their trials), their codes, and that block.
+    int nstrat = 0;
+    uint8_t codes[NSTRATEGIES] = {};
+    StrategyResult* strat_out = nullptr;
+    const SimParams* params = nullptr;
 };
 
 // Works plan `p` out by replaying a trial's yearly steps without the draw.
@@ -80,6 +94,14 @@ void make_plan(Plan* plan, const SimParams& p, uint64_t nyears) {
     plan->draws = rates_draws(p, run_rates);
     std::vector<float> net;
     flows_net(p, nyears, &net);
+    plan->params = &p;
+    plan->strat_out = strategy_sink;
+    plan->nstrat = strategy_sink ? plan_strategy_count(p) : 0;
+    bool vpw = false;
+    for (int i = 0; i < plan->nstrat; ++i) {
+        plan->codes[i] = p.strategies[i];
+        vpw = vpw || p.strategies[i] == STRATEGY_VPW;
+    }
     s.age = p.start_age;
     uint32_t phase = 0;
     for (uint64_t y = 0; y < nyears; ++y) {
@@ -111,6 +133,9 @@ void make_plan(Plan* plan, const SimParams& p, uint64_t nyears) {
         py.range_d = py.ror_range;
         py.rates = plan->model == RETURN_UNIFORM ? nullptr : run_rates.rate[phase].data();
         py.draw = plan->model == RETURN_BOOTSTRAP && y % run_rates.block == 0;
+        py.age = s.age;
+        py.income = float(double(s.soc_sec) + py.net);
+        py.vpw = vpw ? vpw_share(double(p.vpw_rate), s.age) : 0.0;
         yearly_post(p, &s);
         s.age = s.age + 1;
     }
@@ -122,6 +147,20 @@ struct TrialOut {
     SimResult* out;
     uint32_t* count;
 };
+
+// One year of the strategy modes of one trial, after modes 0..2 (mode 1
+// spent `spent1`; modes 0 and 2 spend the full amounts), with the spending
+// of every mode followed, as the year-by-year trial does it.
+inline void play_strategies(const Plan* plan, const PlanYear& py, float rorp, float spent1, StrategyState* strat,
+                            SpendingTrack* track) {
+    const StrategyTotals totals = {py.full, py.least, py.income};
+    for (int i = 0; i < plan->nstrat; ++i)
+        strategy_year(plan->codes[i], &strat[i], rorp, py.age, py.vpw, totals, *plan->params);
+    track_spending(&track[0], py.full, py.full);
+    track_spending(&track[1], spent1, py.full);
+    track_spending(&track[2], py.full, py.full);
+    for (int i = 0; i < plan->nstrat; ++i) track_spending(&track[3 + i], strat[i].spend, py.full);
+}
 
 // A group of K consecutive trials played side by side, lane l being trial
 // first + l and starting at generator state state[l]. Each lane follows
@@ -136,6 +175,13 @@ void run_group(const Plan* plan, TrialOut to, uint32_t first, const uint32_t sta
     uint32_t state[K];
     float f0[K], f1[K], f2[K], cache[K], ror_sum[K], rorp[K];
     uint32_t at[K];  // the bootstrap's file year, per lane
+    // The strategy modes, each with the whole stash invested, and how every
+    // mode's spending goes; only where the trials' results are kept.
+    const int nstrat = Sink::keep_results && to.out ? plan->nstrat : 0;
+    StrategyState strat[K][NSTRATEGIES];
+    SpendingTrack track[K][NMODES_MAX];
+    for (int l = 0; l < K && nstrat > 0; ++l)
+        for (int i = 0; i < nstrat; ++i) strategy_start(&strat[l][i], plan->params->start_amount);
     for (int l = 0; l < K; ++l) {
         at[l] = 0;
         state[l] = start_state[l];
@@ -186,6 +232,11 @@ void run_group(const Plan* plan, TrialOut to, uint32_t first, const uint32_t sta
             const double bottom = double(s1) + r1 - emin0 - emin1 - emin2 + soc + net;
             const double middle = double(s1) + r1 - sp0 - sp1 - sp2 + soc + net;
             f1[l] = float(!(full > r1) ? top : least > r1 ? bottom : middle);
+            if (nstrat > 0) {
+                // What mode 1 spent, as its three amounts summed.
+                const float spent1 = !(full > r1) ? py.full : least > r1 ? py.least : float(double(sp0) + sp1 + sp2);
+                play_strategies(plan, py, rorp[l], spent1, strat[l], track[l]);
+            }
 
             // Mode 2: spending from the reserve, which the return refills.
             const float s2 = f2[l];
@@ -222,6 +273,15 @@ void run_group(const Plan* plan, TrialOut to, uint32_t first, const uint32_t sta
         res.estate[1] = f1[l];
         res.estate[2] = f2[l];
         res.avg_ror = nyears == 0 ? 0.0f : float(double(ror_sum[l]) / divisor);
+        if (nstrat > 0) {
+            StrategyResult& r = plan->strat_out[first + uint32_t(l)];
+            for (int i = 0; i < NSTRATEGIES; ++i) r.estate[i] = i < nstrat ? strat[l][i].final : 0.0f;
+            r.avg_ror = res.avg_ror;
+            for (int m = 0; m < NMODES_MAX; ++m) {
+                r.years_below[m] = m < 3 + nstrat ? track[l][m].years_below : 0;
+                r.largest_cut[m] = m < 3 + nstrat ? float(track[l][m].largest_cut) : 0.0f;
+            }
+        }
     }
 }
 
@@ -533,7 +593,9 @@ void run_trials(Job* job, Share* share, Sink& sink) {
     // x -> ja * x + jc, read off from where it takes 0 and 1.
     const uint64_t per_trial = plan->draws;
     const uint32_t jc = crt_rand_jump(0, per_trial), ja = crt_rand_jump(1, per_trial) - jc;
-    const VectorForm<Sink> form = vector_form<Sink>(job->width, plan->model);
+    // Beside strategy modes, the trials play in the plain form, eight at a time.
+    const VectorForm<Sink> form =
+        plan->nstrat > 0 ? VectorForm<Sink>{8, run_group<8, Sink>} : vector_form<Sink>(job->width, plan->model);
     uint32_t state = share->state;
     uint32_t t = share->first;
     const uint32_t last = share->last;

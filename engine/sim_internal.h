@@ -110,8 +110,8 @@ void progress_report(double fraction);
 void progress_report_whole(double fraction);
 
 // Where the trials of a run with strategy modes put their end estates
-// (trial t's into strategy_sink[t]); nullptr when the run has none. A plan
-// with strategies always plays year by year.
+// (trial t's into strategy_sink[t]); nullptr when the run has none. The fast
+// way plays them in its plain form.
 extern StrategyResult* strategy_sink;
 
 // Trial t of the run (history's period t; the other models draw as they go).

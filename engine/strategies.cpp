@@ -27,8 +27,14 @@ double vpw_share(double rate, uint32_t age) {
 }
 
 void StrategyYear(uint8_t code, StrategyState* m, const YearState* s, const StrategyTotals& t, const SimParams& p) {
+    const double vpw = code == STRATEGY_VPW ? vpw_share(double(p.vpw_rate), s->age) : 0.0;
+    strategy_year(code, m, s->rorp, s->age, vpw, t, p);
+}
+
+void strategy_year(uint8_t code, StrategyState* m, float rorp, uint32_t age, double vpw, const StrategyTotals& t,
+                   const SimParams& p) {
     m->start = m->final;
-    m->rord = float(double(m->start) * s->rorp / 100.0);
+    m->rord = float(double(m->start) * rorp / 100.0);
     // An estate below half a unit, or a negative one, neither earns nor loses.
     if (m->start < 0.5f) m->rord = 0;
     // The plan's own growth of spending since last year.
@@ -40,7 +46,7 @@ void StrategyYear(uint8_t code, StrategyState* m, const YearState* s, const Stra
             spend = income + double(p.percent_rate) / 100.0 * start;
             break;
         case STRATEGY_VPW:
-            spend = income + vpw_share(double(p.vpw_rate), s->age) * start;
+            spend = income + vpw * start;
             break;
         case STRATEGY_DYNAMIC: {
             const double target = income + double(p.dynamic_rate) / 100.0 * start;
@@ -71,7 +77,7 @@ void StrategyYear(uint8_t code, StrategyState* m, const YearState* s, const Stra
             // After a year of losses, a rate above the first year's skips the rise.
             if (m->prev_rorp < 0 && rate() > m->iwr) spend = prev;
             const double r = rate();
-            const int64_t years_left = int64_t(p.end_age) - int64_t(s->age) + 1;
+            const int64_t years_left = int64_t(p.end_age) - int64_t(age) + 1;
             if (r > m->iwr * (1.0 + double(p.guardrails_guard) / 100.0) && years_left > 15)
                 spend = spend * (1.0 - double(p.guardrails_adjust) / 100.0);
             else if (r < m->iwr * (1.0 - double(p.guardrails_guard) / 100.0))
@@ -84,7 +90,7 @@ void StrategyYear(uint8_t code, StrategyState* m, const YearState* s, const Stra
     m->spend = float(spend);
     m->final = float(double(m->start) + m->rord - m->spend + t.income);
     m->prev_full = t.full;
-    m->prev_rorp = s->rorp;
+    m->prev_rorp = rorp;
     m->first = false;
 }
 

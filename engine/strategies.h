@@ -49,6 +49,12 @@ void strategy_start(StrategyState* m, float stash);
 // One year of strategy `code` (params.h's Strategy) under plan `p`.
 void StrategyYear(uint8_t code, StrategyState* m, const YearState* s, const StrategyTotals& t, const SimParams& p);
 
+// The same year from its parts: the year's rate of return `rorp` at `age`,
+// and `vpw`, the variable percentage's share at that age (vpw_share of the
+// plan's rate; read only by vpw), worked out once for every trial.
+void strategy_year(uint8_t code, StrategyState* m, float rorp, uint32_t age, double vpw, const StrategyTotals& t,
+                   const SimParams& p);
+
 // The variable percentage's share of the estate at `age`:
 // v / ((1 - (1 + v)^-n) * (1 + v)) with n = max(1, 100 - age), v = rate / 100;
 // 1 / n when v is 0.

@@ -2,6 +2,7 @@
 // generator's jump ahead that it relies on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -10,6 +11,7 @@
 
 #include "Simulation.h"
 #include "engine_test_support.h"
+#include "params_strategies.h"
 #include "sim_internal.h"
 
 namespace {
@@ -54,6 +56,9 @@ struct Outcome {
     ModeSummary summaries[3];
     uint32_t generator;
     int rc;
+    // The strategy modes' trials and summaries, when the plan has any.
+    std::vector<StrategyResult> strategies;
+    ModeSummary strategy_summaries[NSTRATEGIES];
 };
 
 Outcome run_from(uint32_t generator, int (*run)()) {
@@ -63,6 +68,8 @@ Outcome run_from(uint32_t generator, int (*run)()) {
     o.results.assign(results, results + num_results);
     std::memcpy(o.summaries, summaries, sizeof summaries);
     o.generator = crt_rand_state();
+    if (strategy_results) o.strategies.assign(strategy_results, strategy_results + num_results);
+    std::memcpy(o.strategy_summaries, ::strategy_summaries, sizeof o.strategy_summaries);
     return o;
 }
 
@@ -95,6 +102,27 @@ void expect_same_both_ways(uint32_t generator, bool expect_fast = true) {
         EXPECT_FALSE(b.median_known);
     }
     EXPECT_EQ(fast.generator, ref.generator);
+    // The strategy modes: every trial's estates and spending figures, and
+    // their summaries.
+    ASSERT_EQ(fast.strategies.size(), ref.strategies.size());
+    for (size_t t = 0; t < ref.strategies.size(); ++t)
+        if (std::memcmp(&ref.strategies[t], &fast.strategies[t], sizeof(StrategyResult)) != 0) {
+            ADD_FAILURE() << "trial " << t << " of the strategy modes: " << fast.strategies[t].estate[0] << " "
+                          << fast.strategies[t].estate[1] << " instead of " << ref.strategies[t].estate[0] << " "
+                          << ref.strategies[t].estate[1];
+            break;
+        }
+    EXPECT_EQ(std::memcmp(fast.strategy_summaries, ref.strategy_summaries, sizeof ref.strategy_summaries), 0);
+}
+
+// Every strategy, in an order of the plan's, with rates of its own.
+void four_strategies() {
+    params.strategies[0] = STRATEGY_DYNAMIC;
+    params.strategies[1] = STRATEGY_GUARDRAILS;
+    params.strategies[2] = STRATEGY_PERCENT;
+    params.strategies[3] = STRATEGY_VPW;
+    params.vpw_rate = 3.76f;
+    params.dynamic_floor = 1.5f;
 }
 
 // The faster way at one vector width: 512 and 256 bits where the machine has
@@ -203,6 +231,25 @@ TEST_P(FastRunWidth, NamedPlans) {
                                                                             params.num_sims = 2;
          },
          false},
+        {"four strategies", [] { four_strategies(); }, true},
+        {"four strategies, many trials", [] { four_strategies(), params.num_sims = 20000; }, true},
+        {"one strategy", [] { params.strategies[0] = STRATEGY_VPW; }, true},
+        {"strategies with cash flows", [] { four_strategies(), ten_flows(); }, true},
+        {"strategies beside an estate emptied by a cash flow",
+         [] { four_strategies(), set_flow(3, "Lawsuit", -900000, 70, 70, 0); }, true},
+        {"strategies at the oldest ages",
+         [] { four_strategies(), params.start_age = UINT32_MAX - 20, params.end_age = UINT32_MAX; }, true},
+        {"strategies with amounts near the float limit",
+         [] {
+             four_strategies();
+             params.start_amount = 3e38f;
+             params.cat1_expense_amount_max = 4e37f, params.cat1_expense_amount_min = 1e37f;
+             params.mkt_return_avg1 = 40;
+         },
+         true},
+        {"strategies of a small estate", [] { four_strategies(), params.start_amount = 0.4f; }, true},
+        {"strategies in trials too long for the fast way",
+         [] { four_strategies(), params.end_age = 65 + 5000, params.num_sims = 2; }, false},
         {"a run log takes the year-by-year way", [] { params.logs = true, params.num_sims = 3; }, false},
         {"debug lines take the year-by-year way", [] { params.debug = true, params.num_sims = 3; }, false},
         {"cash flows with a run log", [] { ten_flows(), params.logs = true, params.num_sims = 3; }, false},
@@ -306,7 +353,7 @@ TEST_P(FastRunWidth, ThreadSplits) {
 }
 
 TEST_P(FastRunWidth, VariedPlans) {
-    std::mt19937 gen(2026);
+    std::mt19937 gen(2026), strategy_gen(33);
     auto pick = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(gen); };
     auto age = [&](uint32_t lo, uint32_t hi) { return std::uniform_int_distribution<uint32_t>(lo, hi)(gen); };
     const float stashes[] = {0.3f, 1000, 150000, 1e6f, 3.3e7f};
@@ -341,6 +388,18 @@ TEST_P(FastRunWidth, VariedPlans) {
         params.soc_sec_amt = pick(0, params.start_amount / 8);
         params.soc_sec_inflation = pick(0, 5);
         params.num_sims = trials[age(0, 4)];
+        // Every other plan runs strategies too, drawn apart from the plan's
+        // own values so that those stay as they were.
+        if (i % 2 == 1) {
+            std::vector<uint8_t> codes = {STRATEGY_GUARDRAILS, STRATEGY_VPW, STRATEGY_DYNAMIC, STRATEGY_PERCENT};
+            std::shuffle(codes.begin(), codes.end(), strategy_gen);
+            const size_t n = 1 + strategy_gen() % 4;
+            for (size_t k = 0; k < n; ++k) params.strategies[k] = codes[k];
+            params.percent_rate = float(strategy_gen() % 1000) / 100;
+            params.vpw_rate = float(strategy_gen() % 1000) / 100;
+            params.guardrails_guard = float(strategy_gen() % 5000) / 100;
+            params.dynamic_ceiling = float(strategy_gen() % 1000) / 100;
+        }
         sims_set_threads(age(1, 4));
         if (params.end_age < params.start_age)
             expect_refused_both_ways(uint32_t(gen()));

@@ -74,9 +74,11 @@ Json batch_json() {
     const int count = 5 * nbatchc * nbatchs;
     for (int i = 0; i < count && i < NBATCH; ++i) {
         const BatchCell& c = batch_results[i];
+        Json rates = {c.success_rate[0], c.success_rate[1], c.success_rate[2]};
+        for (int k = 0; k < c.nstrategies && k < NSTRATEGIES; ++k) rates.push_back(c.strategy_rate[k]);
         cells.push_back({{"cell", i + 1},
                          {"label", std::string(c.label, strnlen(c.label, sizeof c.label))},
-                         {"success_percent", {c.success_rate[0], c.success_rate[1], c.success_rate[2]}}});
+                         {"success_percent", rates}});
     }
     return cells;
 }

@@ -33,5 +33,6 @@ Json returns_json();
 // plan without flows.
 Json flows_json();
 
-// The batch grid: per cell its number (from 1), label and three success rates.
+// The batch grid: per cell its number (from 1), label and three success rates
+// (then the rates of the cell's strategy modes, when it has any).
 Json batch_json();

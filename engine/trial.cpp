@@ -166,7 +166,7 @@ void play_trial(float estates[3], float* avg_ror, Sink& sink, uint32_t t) {
     }
     for (int m = 0; m < 3; ++m) estates[m] = mode[m].final;
     if (nstrat > 0) {
-        StrategyResult& r = strategy_sink[t];
+        StrategyResult& r = strategy_sink[t - strategy_sink_first];
         for (int i = 0; i < NSTRATEGIES; ++i) r.estate[i] = i < nstrat ? strat[i].final : 0.0f;
         r.avg_ror = *avg_ror;
         for (int m = 0; m < NMODES_MAX; ++m) {

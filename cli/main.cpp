@@ -33,6 +33,7 @@
 #include "returns_file.h"
 #include "returns_plan.h"
 #include "solve.h"
+#include "spending_years.h"
 #include "sweep.h"
 #include "yearly.h"
 
@@ -287,12 +288,18 @@ int command_run(const CliOptions& o) {
     if (int rc = open_plan(plan, o.force, o.json, o.sets); rc != EXIT_OK) return rc;
     Json runs = Json::array();
     std::vector<YearFigures> years;
+    std::vector<YearSpending> spending;
     ProgressBar bar;
     start_bar(&bar, "Running");
     for (uint32_t i = 0; i < o.repeat; ++i) {
         bar.base = double(i) / o.repeat;
         bar.scale = 1.0 / o.repeat;
-        const int rc = o.years_file ? run_sims_years(&years) : run_sims();
+        const uint32_t first_state = crt_rand_state();
+        int rc = o.years_file ? run_sims_years(&years) : run_sims();
+        // The document's figures of every year of a run with strategy modes
+        // add each mode's spending, from a replay of the run's trials.
+        const bool with_spending = rc == 0 && o.years_file && o.json && plan_strategy_count(params) > 0;
+        if (with_spending) rc = spending_by_year(first_state, &spending);
         if (rc == 2) {
             end_bar(&bar);
             return stopped(o.save_reports ? "no report was written" : "the run was not finished");
@@ -305,7 +312,7 @@ int command_run(const CliOptions& o) {
         }
         if (bar.shown) end_bar(&bar), start_bar(&bar, "Running");  // the lines go where the bar was
         if (o.json)
-            runs.push_back(run_json(o.years_file ? &years : nullptr));
+            runs.push_back(run_json(o.years_file ? &years : nullptr, spending.empty() ? nullptr : &spending));
         else {
             for (int m = 0; m < 3; ++m)
                 std::fputs(mode_line(m, summaries[m].successes, results_trials()).c_str(), stdout);

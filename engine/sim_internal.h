@@ -120,6 +120,12 @@ void progress_report_whole(double fraction);
 // A plan with strategies always plays year by year.
 extern StrategyResult* strategy_sink;
 extern uint32_t strategy_sink_first;
+// Where the trials of a replay of a run with strategy modes put each mode's
+// spending of each year: spending_sink[(t * spending_years + y) * nmodes + m]
+// for trial t, year y and mode m (0..2, then the strategies); nullptr when
+// nothing is kept.
+extern float* spending_sink;
+extern uint64_t spending_years;
 
 // The successes of every mode among n trials of plan `p` (modes 0..2 in
 // successes[0..2], then the plan's strategies), the first trial starting at

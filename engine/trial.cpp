@@ -148,6 +148,8 @@ void play_trial(float estates[3], float* avg_ror, Sink& sink, uint32_t t) {
                     const float spent = m < 3 ? float(double(mode[m].spend[0]) + mode[m].spend[1] + mode[m].spend[2])
                                               : strat[m - 3].spend;
                     track_spending(&track[m], spent, totals.full);
+                    if (spending_sink)
+                        spending_sink[(uint64_t(t) * spending_years + y) * uint64_t(3 + nstrat) + uint64_t(m)] = spent;
                 }
             }
             if constexpr (Sink::active) sink.template year<1>(y, t, &mode[0].final, &mode[1].final, &mode[2].final);

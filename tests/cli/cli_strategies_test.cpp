@@ -12,6 +12,7 @@
 #include "cli_lines.h"
 #include "cli_support.h"
 #include "solve.h"
+#include "spending_years.h"
 
 namespace {
 
@@ -322,6 +323,52 @@ TEST_F(CliStrategies, SetInEveryCommand) {
         wrong.insert(wrong.end(), {"--set", "strategies=vpw", "--set", "vpw_rate=150"});
         const CliResult bad = run_in_plans(wrong);
         EXPECT_EQ(bad.status, 3) << bad.err;
+    }
+}
+
+// With --years, the run document's figures of every year give each mode's
+// spending, the strategy modes after mode 2, those of the same replay in
+// process; the CSV and the estates' figures are those of the plan without
+// strategies.
+TEST_F(CliStrategies, SpendingOfEveryYear) {
+    const fs::path plan = strategies_plan("vpw, guardrails", "250");
+    const CliResult with = run_in_plans({"run", native(plan), "--json", "--years", "with.csv"});
+    ASSERT_EQ(with.status, 0) << with.err;
+    const CliResult without =
+        run_in_plans({"run", native(plan), "--json", "--years", "without.csv", "--set", "strategies="});
+    ASSERT_EQ(without.status, 0) << without.err;
+    EXPECT_EQ(read_file(plans() / "with.csv"), read_file(plans() / "without.csv"));
+
+    ASSERT_EQ(open_in_process(plan), 0);
+    const uint32_t first = crt_rand_state();
+    ASSERT_EQ(run_sims(), 0);
+    std::vector<YearSpending> want;
+    ASSERT_EQ(spending_by_year(first, &want), 0);
+
+    const Json years = Json::parse(with.out)["runs"][0]["years"];
+    const Json plain = Json::parse(without.out)["runs"][0]["years"];
+    ASSERT_EQ(years.size(), want.size());
+    ASSERT_EQ(plain.size(), want.size());
+    for (size_t y = 0; y < want.size(); ++y) {
+        SCOPED_TRACE(y);
+        const Json& modes = years[y]["modes"];
+        ASSERT_EQ(modes.size(), 5u);
+        for (int m = 0; m < 5; ++m) {
+            SCOPED_TRACE(m);
+            EXPECT_EQ(modes[m]["mode"], m);
+            const Json& spent = modes[m]["spending"];
+            EXPECT_EQ(spent["p10"].get<float>(), want[y].quantile[m][0]);
+            EXPECT_EQ(spent["p50"].get<float>(), want[y].quantile[m][1]);
+            EXPECT_EQ(spent["p90"].get<float>(), want[y].quantile[m][2]);
+            if (m >= 3) EXPECT_EQ(modes[m]["strategy"], m == 3 ? "vpw" : "guardrails");
+            if (m < 3) {
+                Json same = modes[m];
+                same.erase("spending");
+                EXPECT_EQ(same, plain[y]["modes"][m]);
+                EXPECT_FALSE(plain[y]["modes"][m].contains("spending"));
+            }
+        }
+        EXPECT_EQ(plain[y]["modes"].size(), 3u);
     }
 }
 

@@ -13,9 +13,12 @@
 #include "Simulation.h"
 #include "crt.h"
 #include "engine_test_support.h"
+#include "modes.h"
 #include "params_strategies.h"
 #include "reports.h"
 #include "solve.h"
+#include "spending_years.h"
+#include "strategies.h"
 #include "sweep.h"
 #include "test_support.h"
 
@@ -345,6 +348,99 @@ TEST_F(StrategyModes, HistogramColumns) {
                   histogram_edge(1, all.lo, all.hi), all.count[0][0], all.count[1][0], all.count[2][0], all.count[3][0],
                   all.count[4][0]);
     EXPECT_NE(sheet.find(std::string("mode5\n") + first), std::string::npos) << sheet;
+}
+
+// What every mode spent in every year of `trials` trials of `params` from
+// generator state `state`, played through the year's public steps: [trial]
+// [year][mode], modes 0..2 the sum of their categories' spending.
+std::vector<std::vector<std::vector<float>>> spent_by_hand(uint32_t trials, uint32_t state) {
+    const int nstrat = plan_strategy_count(params);
+    std::vector<std::vector<std::vector<float>>> spent(trials);
+    crt_rand_set_state(state);
+    for (uint32_t t = 0; t < trials; ++t) {
+        ModeState mode[3] = {};
+        for (ModeState& m : mode) m.final = params.start_amount;
+        YearState s;
+        yearly_init(&s);
+        s.rorp = 0;
+        mode[2].cache = float(2.0 * (double(s.expense_max[0]) + s.expense_max[1] + s.expense_max[2]));
+        mode[2].final = float(double(mode[2].final) - mode[2].cache);
+        StrategyState strat[NSTRATEGIES];
+        for (int i = 0; i < nstrat; ++i) strategy_start(&strat[i], params.start_amount);
+        for (s.age = params.start_age; s.age <= params.end_age; ++s.age) {
+            yearly_pre(&s);
+            Mode0(&mode[0], &s);
+            Mode1(&mode[1], &s);
+            Mode2(&mode[2], &s);
+            const StrategyTotals totals = strategy_totals(&s);
+            std::vector<float> year;
+            for (int m = 0; m < 3; ++m)
+                year.push_back(float(double(mode[m].spend[0]) + mode[m].spend[1] + mode[m].spend[2]));
+            for (int i = 0; i < nstrat; ++i) {
+                StrategyYear(params.strategies[i], &strat[i], &s, totals, params);
+                year.push_back(strat[i].spend);
+            }
+            spent[t].push_back(year);
+            yearly_post(&s);
+        }
+    }
+    return spent;
+}
+
+// Each year's 10, 50 and 90 % spending of every mode is the element at
+// n * q / 100 of that year's spending sorted, as trials played by hand spend;
+// the run kept, the generator and the plan stay as they were.
+TEST_F(StrategyModes, SpendingByYearAgainstTrialsByHand) {
+    struct Case {
+        const char* why;
+        uint32_t trials;
+        bool flows;
+    };
+    const Case cases[] = {{"301 trials", 301, false}, {"one trial", 1, false}, {"with cash flows", 200, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        strategy_plan(c.trials);
+        params.strategies[2] = STRATEGY_DYNAMIC;
+        params.strategies[3] = STRATEGY_VPW;
+        if (c.flows) ten_flows();
+        const uint32_t state = 31337;
+        crt_rand_set_state(state);
+        ASSERT_EQ(run_sims(), 0);
+        const std::vector<StrategyResult> kept(strategy_results, strategy_results + num_results);
+        const EngineState before = engine_state();
+        std::vector<YearSpending> got;
+        ASSERT_EQ(spending_by_year(state, &got), 0);
+        expect_state_is(before);
+        EXPECT_EQ(std::memcmp(kept.data(), strategy_results, kept.size() * sizeof(StrategyResult)), 0);
+
+        const auto spent = spent_by_hand(c.trials, state);
+        const size_t years = size_t(params.end_age - params.start_age + 1);
+        ASSERT_EQ(got.size(), years);
+        bool spread = false;
+        for (size_t y = 0; y < years; ++y)
+            for (int m = 0; m < 7; ++m) {
+                SCOPED_TRACE(::testing::Message() << "year " << y << " mode " << m);
+                ASSERT_EQ(got[y].nmodes, 7);
+                std::vector<float> year;
+                for (uint32_t t = 0; t < c.trials; ++t) year.push_back(spent[t][y][size_t(m)]);
+                std::sort(year.begin(), year.end());
+                const int percent[3] = {10, 50, 90};
+                for (int j = 0; j < 3; ++j)
+                    EXPECT_EQ(got[y].quantile[m][j], year[size_t(c.trials * uint32_t(percent[j]) / 100)]) << j;
+                spread = spread || year.front() != year.back();
+            }
+        if (c.trials > 1) EXPECT_TRUE(spread) << "some mode's spending should differ between trials";
+    }
+
+    // A plan without strategies follows no spending; `out` stays as it was.
+    strategy_plan(10);
+    init_strategies(params);
+    std::vector<YearSpending> untouched(2);
+    crt_clear_error();
+    EXPECT_EQ(spending_by_year(0, &untouched), 1);
+    EXPECT_STREQ(crt_last_error(),
+                 "Simulation error: the spending of every year is followed only beside strategy modes");
+    EXPECT_EQ(untouched.size(), 2u);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "engine_test_support.h"
 #include "modes.h"
 #include "params_strategies.h"
+#include "progress.h"
 #include "reports.h"
 #include "solve.h"
 #include "spending_years.h"
@@ -28,6 +29,8 @@ class StrategyModes : public TempDirTest {
 protected:
     void TearDown() override {
         sims_set_threads(0);
+        sims_set_progress(nullptr, nullptr);
+        sims_clear_stop();
         reset_plan();
         TempDirTest::TearDown();
     }
@@ -441,6 +444,40 @@ TEST_F(StrategyModes, SpendingByYearAgainstTrialsByHand) {
     EXPECT_STREQ(crt_last_error(),
                  "Simulation error: the spending of every year is followed only beside strategy modes");
     EXPECT_EQ(untouched.size(), 2u);
+}
+
+// Progress that rises to 1, and a stop asked for part way that leaves
+// everything as it was: a sweep, a solve and the spending of every year, all
+// playing the strategy modes year by year.
+TEST_F(StrategyModes, ProgressAndStop) {
+    strategy_plan(400);
+    std::vector<SimParams> plans(4, params);
+    for (size_t i = 0; i < plans.size(); ++i) plans[i].start_amount = 500000 + 100000 * float(i);
+    std::vector<uint32_t> got(5 * plans.size()), trials(plans.size());
+    std::vector<double> seen;
+    sims_set_progress([](double f, void* to) { static_cast<std::vector<double>*>(to)->push_back(f); }, &seen);
+    ASSERT_EQ(sweep_runs_modes(plans.data(), plans.size(), 5, got.data(), trials.data()), 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), 1.0);
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_LE(seen[i - 1], seen[i]);
+
+    const uint32_t first = crt_rand_state();
+    ASSERT_EQ(run_sims(), 0);
+    sims_set_progress([](double, void*) { sims_request_stop(); }, nullptr);
+    const EngineState before = engine_state();
+    EXPECT_EQ(sweep_runs_modes(plans.data(), plans.size(), 5, got.data(), trials.data()), 2);
+    expect_state_is(before);
+    sims_clear_stop();
+    SolveResult r = {};
+    r.probes = 4321;
+    EXPECT_EQ(solve(SOLVE_STASH, 900, 1u << 3, &r), 2);
+    EXPECT_EQ(r.probes, 4321u);
+    expect_state_is(before);
+    sims_clear_stop();
+    std::vector<YearSpending> spending(3);
+    EXPECT_EQ(spending_by_year(first, &spending), 2);
+    EXPECT_EQ(spending.size(), 3u);
+    expect_state_is(before);
 }
 
 }  // namespace

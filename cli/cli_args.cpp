@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "params_strategies.h"
+
 namespace {
 
 constexpr size_t NAME_MAX_CHARS = 259;  // SummaryFile and HistogramFile hold 260 bytes
@@ -135,9 +137,11 @@ std::string solve_options(const CLI::App& solve, const Words& w, CliOptions& o) 
         return "--target needs a rate above 0 and at most 100, whole or with one decimal (90, 87.5), not '" + w.target +
                "'";
     if (solve.count("--mode")) {
-        if (w.mode.size() != 1 || w.mode[0] < '0' || w.mode[0] > '2')
+        // Modes 3 and on are the plan's strategies, checked once it is read.
+        if (w.mode.size() != 1 || w.mode[0] < '0' || w.mode[0] > '9')
             return "--mode needs 0, 1 or 2, not '" + w.mode + "'";
         o.solve_modes = 1u << (w.mode[0] - '0');
+        o.mode_text = w.mode;
     }
     o.json = w.json;
     return "";
@@ -227,9 +231,10 @@ std::string sweep_options(const CLI::App& sweep, const Words& w, CliOptions& o) 
         return text;
     }
     if (sweep.count("--mode")) {
-        if (w.mode.size() != 1 || w.mode[0] < '0' || w.mode[0] > '2')
+        if (w.mode.size() != 1 || w.mode[0] < '0' || w.mode[0] > '9')
             return "--mode needs 0, 1 or 2, not '" + w.mode + "'";
         o.sweep_mode = w.mode[0] - '0';
+        o.mode_text = w.mode;
     }
     if (sweep.count("--csv")) {
         if (w.csv.empty()) return "the file name of --csv is empty";
@@ -363,6 +368,19 @@ std::string parse_args(const std::vector<std::string>& args, CliOptions& o) {
     return "";
 }
 
+std::string mode_error(const CliOptions& o) {
+    if (o.mode_text.empty()) return "";
+    const int last = 2 + plan_strategy_count(params);
+    if (o.mode_text[0] - '0' <= last) return "";
+    if (last == 2) return "--mode needs 0, 1 or 2, not '" + o.mode_text + "'";
+    return "--mode needs 0 to " + std::to_string(last) + ", not '" + o.mode_text + "'";
+}
+
+unsigned solve_modes_of(const CliOptions& o) {
+    if (!o.mode_text.empty()) return o.solve_modes;
+    return (1u << (3 + plan_strategy_count(params))) - 1;
+}
+
 const char* usage_text() {
     return "Usage:\n"
            "  kestrovanda-cli run PLAN [--repeat N] [--save] [--summary NAME] [--histogram-file NAME]\n"
@@ -389,12 +407,14 @@ const char* help_text() {
            "                N times with --repeat N (the random sequence carries on from run to run).\n"
            "                Prints the success rate of each spending mode after each run.\n"
            "  batch PLAN    Run the batch variations of PLAN, writing Batch.txt in the current folder,\n"
-           "                and print each cell: its number (from 1), label, and the success rates of modes 0, 1, 2.\n"
+           "                and print each cell: its number (from 1), label, and the success rates of modes 0, 1, 2\n"
+           "                (then those of the plan's strategy modes 3, 4, ...).\n"
            "  new PLAN      Write a parameter file holding the defaults; an existing file is kept.\n"
            "  save PLAN OUT Read PLAN and write it to OUT in the program's own layout.\n"
-           "  solve PLAN    Find, for each spending mode, how far PLAN can be pushed and still succeed in\n"
-           "                the target share of its trials: the least stash (in steps of $100), the\n"
-           "                largest spending factor (in thousandths, applied to every expense amount)\n"
+           "  solve PLAN    Find, for each spending mode (the plan's strategies included), how far PLAN\n"
+           "                can be pushed and still succeed in the target share of its trials: the\n"
+           "                least stash (in steps of $100), the largest spending factor (in\n"
+           "                thousandths, applied to every expense amount)\n"
            "                or the latest end age (up to 120). Prints one line per mode: the value, its\n"
            "                successes and rate, and the rate one step beyond (a stash $100 smaller, a\n"
            "                factor 0.001 larger, an end age a year later). Writes no file.\n"
@@ -422,7 +442,8 @@ const char* help_text() {
            "  --for QUANTITY        solve: stash, spending or horizon\n"
            "  --target RATE         solve: the success rate to reach in percent, whole or with one\n"
            "                        decimal (default 90)\n"
-           "  --mode M              solve: only spending mode M (0, 1 or 2)\n"
+           "  --mode M              solve: only spending mode M (0, 1 or 2, or 3 and on for the plan's\n"
+           "                        strategies)\n"
            "  --json                solve, returns: print one JSON document instead of the lines\n"
            "  --set KEY=VALUE       run, batch, save, solve, sweep: read VALUE as PLAN's value of KEY, as\n"
            "                        if PLAN's line for KEY said so (again and again; a later one of the\n"
@@ -431,7 +452,8 @@ const char* help_text() {
            "                        sweep: the values FROM, FROM + STEP, ... up to TO (TO included when\n"
            "                        a step lands on it), each formed in double and rounded once to KEY's\n"
            "                        type; whole numbers for ages, years and counts\n"
-           "  --mode M              sweep: only spending mode M (0, 1 or 2) in the lines and the CSV;\n"
+           "  --mode M              sweep: only spending mode M (0, 1 or 2, or 3 and on for the plan's\n"
+           "                        strategies) in the lines and the CSV;\n"
            "                        the mode of the two-key table\n"
            "  --csv FILE            sweep: write FILE (whole or not at all): the keys' names, then\n"
            "                        mode,successes,trials,rate; a line per variation and mode\n"
@@ -442,7 +464,8 @@ const char* help_text() {
            "  --json                print the outcome as one JSON document instead of the text lines: for\n"
            "                        run, each run's success counts and rates, each mode's min, max,\n"
            "                        average and median, the report's percentile rows (and with --years\n"
-           "                        the figures of every year); for batch, the grid's cells; for sweep,\n"
+           "                        the figures of every year, with each mode's 10, 50 and 90 % spending\n"
+           "                        when PLAN has strategies); for batch, the grid's cells; for sweep,\n"
            "                        the keys' values and each variation's successes and rates\n"
            "  --help, --version\n"
            "\n"

@@ -34,7 +34,9 @@ struct CliOptions {
     std::optional<bool> detail;
     std::optional<bool> histogram;
     // "solve": the quantity (--for), the target rate in tenths of a percent
-    // (--target, 900 unless given) and the modes as bits (--mode m: only bit m).
+    // (--target, 900 unless given) and the modes as bits (--mode m: only bit
+    // m; without --mode every mode, the plan's strategies included, once the
+    // plan is read).
     SolveFor solve_for = SOLVE_STASH;
     uint32_t target_tenths = 900;
     unsigned solve_modes = SOLVE_ALL_MODES;
@@ -44,6 +46,10 @@ struct CliOptions {
     // --csv FILE.
     std::vector<SweepOver> over;
     int sweep_mode = -1;
+    // The text of --mode of solve or sweep ("" when not given): one digit,
+    // 0 .. 9. Modes 3 and on are the plan's strategies; whether the plan has
+    // mode M is known once it is read (mode_error).
+    std::string mode_text;
     std::optional<std::string> csv_file;
 };
 
@@ -51,6 +57,15 @@ struct CliOptions {
 // on success, or the reason for a usage error. A name given to --summary or
 // --histogram-file must fit the 259 characters of its field.
 std::string parse_args(const std::vector<std::string>& args, CliOptions& options);
+
+// "" when the --mode of `options` names a mode of the plan now read (or
+// none was given), else the reason: "--mode needs 0, 1 or 2, not '5'" for a
+// plan without strategies, "--mode needs 0 to 4, not '5'" for one with two.
+std::string mode_error(const CliOptions& options);
+
+// The modes a solve asks for once the plan is read: --mode's bit, or without
+// it modes 0..2 and every strategy mode of the plan.
+unsigned solve_modes_of(const CliOptions& options);
 
 // The short usage text shown with a usage error, and the full --help text.
 const char* usage_text();

@@ -9,7 +9,7 @@
 #include "reports.h"
 #include "returns_plan.h"
 
-Json run_json(const std::vector<YearFigures>* years) {
+Json run_json(const std::vector<YearFigures>* years, const std::vector<YearSpending>* spending) {
     const uint32_t n = num_results;
     fill_medians(summaries, results, n);
     Json modes = Json::array();
@@ -51,18 +51,30 @@ Json run_json(const std::vector<YearFigures>* years) {
                                 {"largest_real_cut", {{"median", f.cut_median}, {"p90", f.cut_90}}}};
     }
     Json run = {{"trials", n}, {"modes", modes}};
-    if (years != nullptr) run["years"] = years_json(*years);
+    if (years != nullptr) run["years"] = years_json(*years, spending);
     return run;
 }
 
-Json years_json(const std::vector<YearFigures>& years) {
+Json years_json(const std::vector<YearFigures>& years, const std::vector<YearSpending>* spending) {
     Json list = Json::array();
-    for (const YearFigures& y : years) {
+    for (size_t k = 0; k < years.size(); ++k) {
+        const YearFigures& y = years[k];
         Json modes = Json::array();
         for (int m = 0; m < 3; ++m) {
             Json mode = {{"mode", m}, {"above_zero", y.above_zero[m]}, {"above_zero_percent", y.above_zero_percent[m]}};
             for (int j = 0; j < NQUANT; ++j) mode["p" + std::to_string(year_quantile_percent[j])] = y.quantile[m][j];
             modes.push_back(mode);
+        }
+        // Each mode's spending in the year, the strategy modes after mode 2.
+        if (spending != nullptr && k < spending->size()) {
+            const YearSpending& s = (*spending)[k];
+            for (int m = 0; m < s.nmodes && m < NMODES_MAX; ++m) {
+                Json spent = Json::object();
+                for (int j = 0; j < NSPEND_QUANT; ++j)
+                    spent["p" + std::to_string(spending_quantile_percent[j])] = s.quantile[m][j];
+                if (m >= 3) modes.push_back({{"mode", m}, {"strategy", strategy_name(params.strategies[m - 3])}});
+                modes[size_t(m)]["spending"] = spent;
+            }
         }
         list.push_back({{"year", y.year}, {"age", y.age}, {"modes", modes}});
     }
@@ -74,9 +86,11 @@ Json batch_json() {
     const int count = 5 * nbatchc * nbatchs;
     for (int i = 0; i < count && i < NBATCH; ++i) {
         const BatchCell& c = batch_results[i];
+        Json rates = {c.success_rate[0], c.success_rate[1], c.success_rate[2]};
+        for (int k = 0; k < c.nstrategies && k < NSTRATEGIES; ++k) rates.push_back(c.strategy_rate[k]);
         cells.push_back({{"cell", i + 1},
                          {"label", std::string(c.label, strnlen(c.label, sizeof c.label))},
-                         {"success_percent", {c.success_rate[0], c.success_rate[1], c.success_rate[2]}}});
+                         {"success_percent", rates}});
     }
     return cells;
 }

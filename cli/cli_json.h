@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Simulation.h"
+#include "spending_years.h"
 #include "yearly.h"
 
 using Json =
@@ -14,13 +15,17 @@ using Json =
 
 // The outcome of the current run: per mode its successes and success rate,
 // min, max, average and median, and the summary report's nine percentile rows
-// ("percent", "estate", "avg_ror"); with `years`, the figures of every year.
+// ("percent", "estate", "avg_ror"); with `years`, the figures of every year
+// (and with `spending`, each year's spending: years_json).
 // Fills the medians and reorders `results` as a summary report does.
-Json run_json(const std::vector<YearFigures>* years);
+Json run_json(const std::vector<YearFigures>* years, const std::vector<YearSpending>* spending = nullptr);
 
 // The figures of every year: per year its calendar year, age and per mode
-// "above_zero", "above_zero_percent" and "p5" ... "p95".
-Json years_json(const std::vector<YearFigures>& years);
+// "above_zero", "above_zero_percent" and "p5" ... "p95". With `spending` (a
+// run with strategy modes, one element per year), every mode also has
+// "spending": {"p10", "p50", "p90"}, and the strategy modes follow modes 0..2
+// as {"mode", "strategy", "spending"}.
+Json years_json(const std::vector<YearFigures>& years, const std::vector<YearSpending>* spending = nullptr);
 
 // Where the plan's yearly rates come from, for a model other than uniform:
 // "model", "file" (as read), "first_year", "last_year", "mixes" (per phase
@@ -33,5 +38,6 @@ Json returns_json();
 // plan without flows.
 Json flows_json();
 
-// The batch grid: per cell its number (from 1), label and three success rates.
+// The batch grid: per cell its number (from 1), label and three success rates
+// (then the rates of the cell's strategy modes, when it has any).
 Json batch_json();

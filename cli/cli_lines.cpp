@@ -27,10 +27,13 @@ std::string strategy_mode_lines() {
 }
 
 std::string cell_line(int index, const BatchCell& cell) {
-    char line[128];
-    std::snprintf(line, sizeof line, "%d %.*s%4d%4d%4d\n", index, int(sizeof cell.label), cell.label,
-                  int(cell.success_rate[0]), int(cell.success_rate[1]), int(cell.success_rate[2]));
-    return line;
+    char line[160];
+    int at = std::snprintf(line, sizeof line, "%d %.*s%4d%4d%4d", index, int(sizeof cell.label), cell.label,
+                           int(cell.success_rate[0]), int(cell.success_rate[1]), int(cell.success_rate[2]));
+    // The strategy modes' rates follow, in the same columns.
+    for (int i = 0; i < cell.nstrategies && i < NSTRATEGIES; ++i)
+        at += std::snprintf(line + at, sizeof line - size_t(at), "%4d", int(cell.strategy_rate[i]));
+    return std::string(line, size_t(at)) + "\n";
 }
 
 const char* perror_key(int k) { return param_key_of_flag(k); }
@@ -116,6 +119,7 @@ std::string solve_line(int mode, const SolveResult& r) {
     const std::string gives = " gives " + std::to_string(a.successes) + " of " + std::to_string(trials) +
                               " successes (" + rate_text(a.successes, trials) + ")";
     std::string line = "Mode " + std::to_string(mode) + ": ";
+    if (mode >= 3) line = "Mode " + std::to_string(mode) + " (" + strategy_name(params.strategies[mode - 3]) + "): ";
     if (!a.reached) {
         const char* best = what == SOLVE_STASH      ? "the largest stash tried, "
                            : what == SOLVE_SPENDING ? "the least spending tried, factor "
@@ -142,11 +146,12 @@ std::string solve_json(const SolveResult& r) {
         doc["target"] = r.target_tenths / 10.0;
     doc["trials"] = r.trials;
     doc["modes"] = nlohmann::ordered_json::array();
-    for (int m = 0; m < 3; ++m) {
+    for (int m = 0; m < NMODES_MAX; ++m) {
         const SolveAnswer& a = r.mode[m];
         if (!a.asked) continue;
         nlohmann::ordered_json one;
         one["mode"] = m;
+        if (m >= 3) one["strategy"] = strategy_name(params.strategies[m - 3]);
         one["value"] = a.reached ? nlohmann::ordered_json(a.value) : nlohmann::ordered_json(nullptr);
         one["successes"] = a.successes;
         one["beyond"] = a.has_beyond ? nlohmann::ordered_json(a.beyond) : nlohmann::ordered_json(nullptr);

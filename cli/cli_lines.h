@@ -19,7 +19,8 @@ std::string mode_line(int mode, uint32_t successes, uint32_t num_sims);
 // rate. (guardrails)"; "" when the run had none.
 std::string strategy_mode_lines();
 
-// "<number> <label><rate 0><rate 1><rate 2>\n", each rate as "%4d"; cells are
+// "<number> <label><rate 0><rate 1><rate 2>\n", each rate as "%4d", the
+// cell's strategy modes' rates after rate 2 when it has any; cells are
 // numbered from 1 (batch_results[0] is cell 1).
 std::string cell_line(int index, const BatchCell& cell);
 
@@ -34,6 +35,8 @@ std::string tenths_text(uint32_t tenths);
 // One mode's answer of a solve, as a line: the value, its successes and rate
 // (in tenths of a percent, truncated), and the rate one step beyond; or the
 // best value of the range and what it reaches when the target is out of reach.
+// A strategy mode (3 and on) is named after its number: "Mode 3 (vpw): ...",
+// the names those of the plan now read.
 std::string solve_line(int mode, const SolveResult& r);
 
 // The whole solve as one JSON document and a line end: {"for", "target",
@@ -41,7 +44,8 @@ std::string solve_line(int mode, const SolveResult& r);
 // "beyond_successes"}, ...]} with the modes asked for; value is the stash, the
 // whole k of the factor k / 1000, or the end age, null when the target is out
 // of reach (successes then being the best value's); beyond and
-// beyond_successes are null where there is no step beyond.
+// beyond_successes are null where there is no step beyond. A strategy mode
+// has its name as "strategy" after "mode".
 std::string solve_json(const SolveResult& r);
 
 // The parameter file keys whose Perror (1..35) or Berror (1..10) flag is set,

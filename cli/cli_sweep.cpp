@@ -30,9 +30,13 @@ std::string pad_right(const std::string& s, size_t width) {
 
 unsigned rate_of(const SweepPoint& p, int m) { return unsigned(success_percent(p.successes[m], p.trials)); }
 
-// The modes shown: 0, 1, 2, or only `mode`.
-std::vector<int> modes_of(int mode) {
-    return mode >= 0 && mode <= 2 ? std::vector<int>{mode} : std::vector<int>{0, 1, 2};
+// The modes shown: 0, 1, 2 and the strategy modes of the points, or only `mode`.
+std::vector<int> modes_of(int mode, const std::vector<SweepPoint>& points) {
+    const int nmodes = points.empty() ? 3 : points[0].nmodes;
+    if (mode >= 0 && mode < nmodes) return {mode};
+    std::vector<int> all;
+    for (int m = 0; m < nmodes; ++m) all.push_back(m);
+    return all;
 }
 
 }  // namespace
@@ -91,7 +95,7 @@ std::string sweep_table(const std::vector<SweepAxis>& axes, const std::vector<Sw
         for (const std::string& t : a.texts) width = std::max(width, t.size());
         for (const SweepPoint& p : points) most = std::max(most, p.trials);
         const int digits = int(std::to_string(most).size());
-        const std::vector<int> modes = modes_of(mode);
+        const std::vector<int> modes = modes_of(mode, points);
         // A mode's cell: "<successes> of <trials> <rate>%".
         const size_t cell = size_t(2 * digits + 4 + 5);
         out += pad_right(a.key, width);
@@ -112,7 +116,7 @@ std::string sweep_table(const std::vector<SweepAxis>& axes, const std::vector<Sw
     }
     const SweepAxis& down = axes[0];
     const SweepAxis& across = axes[1];
-    const int m = mode >= 0 && mode <= 2 ? mode : 0;
+    const int m = mode >= 0 && mode < (points.empty() ? 3 : points[0].nmodes) ? mode : 0;
     out += "Mode " + std::to_string(m) + " success rate (%): " + down.key + " down, " + across.key + " across\n";
     size_t first = 0;
     for (const std::string& t : down.texts) first = std::max(first, t.size());
@@ -140,7 +144,7 @@ std::string sweep_csv(const std::vector<SweepAxis>& axes, const std::vector<Swee
     for (size_t k = 0; k < points.size(); ++k) {
         std::string values = axes[0].texts[k / across] + ",";
         if (axes.size() == 2) values += axes[1].texts[k % across] + ",";
-        for (int m : modes_of(mode))
+        for (int m : modes_of(mode, points))
             out += values + std::to_string(m) + "," + std::to_string(points[k].successes[m]) + "," +
                    std::to_string(points[k].trials) + "," + std::to_string(rate_of(points[k], m)) + "\n";
     }
@@ -164,7 +168,7 @@ Json sweep_json(const std::string& plan, const std::vector<SweepAxis>& axes, con
         Json values = Json::array({number(axes[0], k / across)});
         if (axes.size() == 2) values.push_back(number(axes[1], k % across));
         Json modes = Json::array();
-        for (int m : modes_of(mode))
+        for (int m : modes_of(mode, points))
             modes.push_back(
                 {{"mode", m}, {"successes", points[k].successes[m]}, {"success_percent", rate_of(points[k], m)}});
         list.push_back({{"values", values}, {"trials", points[k].trials}, {"modes", modes}});

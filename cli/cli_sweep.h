@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Simulation.h"
 #include "cli_args.h"
 #include "cli_json.h"
 #include "params.h"
@@ -22,7 +23,8 @@ struct SweepAxis {
 // One variation's outcome.
 struct SweepPoint {
     uint32_t trials = 0;
-    uint32_t successes[3] = {0, 0, 0};
+    int nmodes = 3;  // modes 0..2, then the plan's strategies
+    uint32_t successes[NMODES_MAX] = {};
 };
 
 // Works out the values of `over` for the plan now in the records (read by
@@ -36,15 +38,15 @@ struct SweepPoint {
 // Leaves the key set to the text of the last value.
 std::string sweep_axis(const SweepOver& over, SweepAxis& axis);
 
-// One key: a line per value with the successes and rate of each mode (only
-// `mode` when it is 0..2). Two keys: the success rates of `mode` (0 when
+// One key: a line per value with the successes and rate of each mode (0..2,
+// then the strategy modes the points hold; only `mode` when it is given). Two keys: the success rates of `mode` (0 when
 // -1), the first key's values down, the second's across. `points` runs
 // through the first key's values, within each the second's.
 std::string sweep_table(const std::vector<SweepAxis>& axes, const std::vector<SweepPoint>& points, int mode);
 
 // The CSV file: a header of the keys' names and "mode,successes,trials,rate",
-// then a line per variation (in the order of `points`) and mode (0, 1, 2, or
-// only `mode`); the rate in whole percent, truncated, as everywhere.
+// then a line per variation (in the order of `points`) and mode (0, 1, 2 and
+// the strategy modes, or only `mode`); the rate in whole percent, truncated, as everywhere.
 std::string sweep_csv(const std::vector<SweepAxis>& axes, const std::vector<SweepPoint>& points, int mode);
 
 // The JSON document: {"command": "sweep", "plan", "over": [{"key", "values"}],

@@ -27,11 +27,13 @@
 #include "crt.h"
 #include "ini.h"
 #include "params.h"
+#include "params_strategies.h"
 #include "progress.h"
 #include "reports.h"
 #include "returns_file.h"
 #include "returns_plan.h"
 #include "solve.h"
+#include "spending_years.h"
 #include "sweep.h"
 #include "yearly.h"
 
@@ -286,12 +288,18 @@ int command_run(const CliOptions& o) {
     if (int rc = open_plan(plan, o.force, o.json, o.sets); rc != EXIT_OK) return rc;
     Json runs = Json::array();
     std::vector<YearFigures> years;
+    std::vector<YearSpending> spending;
     ProgressBar bar;
     start_bar(&bar, "Running");
     for (uint32_t i = 0; i < o.repeat; ++i) {
         bar.base = double(i) / o.repeat;
         bar.scale = 1.0 / o.repeat;
-        const int rc = o.years_file ? run_sims_years(&years) : run_sims();
+        const uint32_t first_state = crt_rand_state();
+        int rc = o.years_file ? run_sims_years(&years) : run_sims();
+        // The document's figures of every year of a run with strategy modes
+        // add each mode's spending, from a replay of the run's trials.
+        const bool with_spending = rc == 0 && o.years_file && o.json && plan_strategy_count(params) > 0;
+        if (with_spending) rc = spending_by_year(first_state, &spending);
         if (rc == 2) {
             end_bar(&bar);
             return stopped(o.save_reports ? "no report was written" : "the run was not finished");
@@ -304,7 +312,7 @@ int command_run(const CliOptions& o) {
         }
         if (bar.shown) end_bar(&bar), start_bar(&bar, "Running");  // the lines go where the bar was
         if (o.json)
-            runs.push_back(run_json(o.years_file ? &years : nullptr));
+            runs.push_back(run_json(o.years_file ? &years : nullptr, spending.empty() ? nullptr : &spending));
         else {
             for (int m = 0; m < 3; ++m)
                 std::fputs(mode_line(m, summaries[m].successes, results_trials()).c_str(), stdout);
@@ -371,15 +379,26 @@ int command_batch(const CliOptions& o) {
     return status;
 }
 
+// Whether the --mode of `o` is one of the plan's modes; says why not, as a
+// usage error of the command line is said.
+bool mode_usable(const CliOptions& o) {
+    const std::string error = mode_error(o);
+    if (error.empty()) return true;
+    say("%s", error.c_str());
+    std::fputs("Try 'kestrovanda-cli --help' for the usage.\n", stderr);
+    return false;
+}
+
 int command_solve(const CliOptions& o) {
     std::string plan;
     if (!chooser_path(o.plan, plan)) return EXIT_USAGE;
     // With --json, standard output holds the document and nothing else.
     if (int rc = open_plan(plan, o.force, o.json, o.sets); rc != EXIT_OK) return rc;
+    if (!mode_usable(o)) return EXIT_USAGE;
     ProgressBar bar;
     start_bar(&bar, "Solving");
     SolveResult r;
-    const int rc = solve(o.solve_for, o.target_tenths, o.solve_modes, &r);
+    const int rc = solve(o.solve_for, o.target_tenths, solve_modes_of(o), &r);
     end_bar(&bar);
     if (rc == 2) return stopped("nothing was solved");
     if (rc != 0) {
@@ -397,11 +416,11 @@ int command_solve(const CliOptions& o) {
             text = doc.dump() + "\n";
         }
         std::fputs(text.c_str(), stdout);
-        for (int m = 0; m < 3; ++m)
+        for (int m = 0; m < NMODES_MAX; ++m)
             if (r.mode[m].asked && r.mode[m].reached && !r.mode[m].monotone)
                 say("mode %d: the rates near the answer do not fall steadily", m);
     } else {
-        for (int m = 0; m < 3; ++m)
+        for (int m = 0; m < NMODES_MAX; ++m)
             if (r.mode[m].asked) std::fputs(solve_line(m, r).c_str(), stdout);
     }
     return EXIT_OK;
@@ -411,6 +430,7 @@ int command_sweep(const CliOptions& o) {
     std::string plan;
     if (!chooser_path(o.plan, plan)) return EXIT_USAGE;
     if (int rc = open_plan(plan, o.force, o.json, o.sets); rc != EXIT_OK) return rc;
+    if (!mode_usable(o)) return EXIT_USAGE;
     std::vector<SweepAxis> axes(o.over.size());
     for (size_t a = 0; a < axes.size(); ++a) {
         const std::string error = sweep_axis(o.over[a], axes[a]);
@@ -448,11 +468,13 @@ int command_sweep(const CliOptions& o) {
         }
         plans.push_back(params);
     }
+    // Modes 0..2, then the plan's strategies (every variation has them).
+    const int nmodes = 3 + plan_strategy_count(plans[0]);
     std::vector<SweepPoint> points(count);
-    std::vector<uint32_t> successes(3 * count), trials(count);
+    std::vector<uint32_t> successes(size_t(nmodes) * count), trials(count);
     ProgressBar bar;
     start_bar(&bar, "Sweeping");
-    const int rc = sweep_runs(plans.data(), count, successes.data(), trials.data());
+    const int rc = sweep_runs_modes(plans.data(), count, nmodes, successes.data(), trials.data());
     end_bar(&bar);
     if (rc == 2) return stopped("nothing was written");
     if (rc != 0) {
@@ -463,7 +485,8 @@ int command_sweep(const CliOptions& o) {
     }
     for (size_t k = 0; k < count; ++k) {
         points[k].trials = trials[k];
-        for (int m = 0; m < 3; ++m) points[k].successes[m] = successes[3 * k + m];
+        points[k].nmodes = nmodes;
+        for (int m = 0; m < nmodes; ++m) points[k].successes[m] = successes[size_t(nmodes) * k + size_t(m)];
     }
     if (o.json) {
         Json doc = sweep_json(plan, axes, points, o.sweep_mode);

@@ -32,6 +32,7 @@ uint8_t results_strategies[NSTRATEGIES] = {};
 StrategyResult* strategy_results = nullptr;
 ModeSummary strategy_summaries[NSTRATEGIES];
 StrategyResult* strategy_sink = nullptr;
+uint32_t strategy_sink_first = 0;
 
 namespace {
 
@@ -337,6 +338,53 @@ int run_into(bool fast_allowed, RunBlock* block, ModeSummary summary[3], bool* f
     }
     return figures_lost ? 3 : 0;
 }
+
+FastOutcome plain_successes(const SimParams& p, uint32_t n, uint32_t state, uint32_t successes[NMODES_MAX]) {
+    const SimParams kept_params = params;
+    const uint32_t kept_state = crt_rand_state();
+    params = p;
+    // A count writes no run log.
+    params.logs = false;
+    params.debug = false;
+    try {
+        flows_table(params);
+    } catch (const std::bad_alloc&) {
+        params = kept_params;
+        return FAST_DECLINED;
+    }
+    crt_rand_set_state(state);
+    const int nstrat = plan_strategy_count(params);
+    StrategyResult one;
+    StrategyResult* const kept_sink = strategy_sink;
+    strategy_sink = nstrat > 0 ? &one : nullptr;
+    for (int m = 0; m < NMODES_MAX; ++m) successes[m] = 0;
+    const uint64_t years = std::max<uint64_t>(plan_years(params), 1);
+    const uint32_t chunk = uint32_t(std::max<uint64_t>(PLAIN_CHUNK_YEARS / years, 1));
+    FastOutcome how = FAST_DONE;
+    for (uint32_t t = 0; t < n;) {
+        if (sims_stop_requested()) {
+            how = FAST_CANCELLED;
+            break;
+        }
+        const uint32_t end = n - t > chunk ? t + chunk : n;
+        for (; t < end; ++t) {
+            float estates[3];
+            float avg_ror;
+            strategy_sink_first = t;
+            run_sim_at(estates, &avg_ror, t);
+            for (int m = 0; m < 3; ++m) successes[m] += estates[m] > 0;
+            for (int i = 0; i < nstrat; ++i) successes[3 + i] += one.estate[i] > 0;
+        }
+        progress_report(double(t) / double(n));
+    }
+    strategy_sink_first = 0;
+    strategy_sink = kept_sink;
+    crt_rand_set_state(kept_state);
+    params = kept_params;
+    return how;
+}
+
+const ModeSummary* pending_strategy_summary() { return pending_strategy_summaries; }
 
 void keep_run(RunBlock* block, const ModeSummary summary[3], uint32_t n, bool fast) {
     std::free(results);

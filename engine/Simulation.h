@@ -56,6 +56,10 @@ struct ModeSummary {
 struct BatchCell {
     char label[50];                 // "Retire in %4d, Age %2d, CPI %5.2f%%, %cSSI"
     unsigned char success_rate[3];  // whole percent, modes 0, 1, 2
+    // The strategy modes 3, 4, ... of the cell's plan: how many, and their
+    // rates in whole percent (0 beyond the count).
+    unsigned char nstrategies;
+    unsigned char strategy_rate[NSTRATEGIES];
 };
 
 constexpr int NBATCH = 20;

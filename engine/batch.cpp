@@ -19,6 +19,7 @@
 #include "Simulation.h"
 #include "crt.h"
 #include "memcheck.h"
+#include "params_strategies.h"
 #include "progress.h"
 #include "returns_plan.h"
 #include "safe_write.h"
@@ -63,7 +64,11 @@ int run_batch() {
     const unsigned char nbatchc_before = nbatchc, nbatchs_before = nbatchs;
     const uint32_t generator_before = crt_rand_state();
 
-    for (BatchCell& c : batch_results) c.success_rate[0] = c.success_rate[1] = c.success_rate[2] = 0;
+    for (BatchCell& c : batch_results) {
+        c.success_rate[0] = c.success_rate[1] = c.success_rate[2] = 0;
+        c.nstrategies = 0;
+        for (unsigned char& rate : c.strategy_rate) rate = 0;
+    }
 
     const SimParams base = params;
     nbatchc = (BatchDat.UseAltCPI1 || BatchDat.UseAltCPI2 || BatchDat.UseAltCPI3) ? 2 : 1;
@@ -79,6 +84,13 @@ int run_batch() {
     RunBlock last = {nullptr, 0}, spare = {nullptr, 0};
     ModeSummary last_summary[3];
     std::memcpy(last_summary, summaries, sizeof last_summary);
+    // The strategy modes' summaries beside them (every cell runs the plan's
+    // strategies); before any cell completes, those of the run before when
+    // it ran the same strategies, else none.
+    const int nstrat = plan_strategy_count(base);
+    ModeSummary last_strategy[NSTRATEGIES] = {};
+    if (results_nstrategies == nstrat && std::memcmp(results_strategies, base.strategies, size_t(nstrat)) == 0)
+        std::memcpy(last_strategy, strategy_summaries, sizeof last_strategy);
     uint32_t last_trials = num_results;
     bool last_fast = false, any_completed = false;
     char last_label[160] = "";  // the label of the cell whose run `last` holds
@@ -128,6 +140,7 @@ int run_batch() {
                 if (rc == 0) {
                     std::swap(last, spare);
                     std::memcpy(last_summary, summary, sizeof last_summary);
+                    std::memcpy(last_strategy, pending_strategy_summary(), sizeof last_strategy);
                     last_trials = plan_trials(params);
                     last_fast = fast;
                     std::snprintf(last_label, sizeof last_label, "%s", label);
@@ -141,6 +154,9 @@ int run_batch() {
                 // trial count is kept beside it (none yet: 0 %).
                 BatchCell& c = batch_results[cell];
                 for (int m = 0; m < 3; ++m) c.success_rate[m] = success_percent(last_summary[m].successes, last_trials);
+                c.nstrategies = (unsigned char)nstrat;
+                for (int i = 0; i < nstrat; ++i)
+                    c.strategy_rate[i] = success_percent(last_strategy[i].successes, last_trials);
                 const size_t len = strnlen(label, sizeof c.label - 1);
                 std::memcpy(c.label, label, len);
                 c.label[len] = '\0';

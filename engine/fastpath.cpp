@@ -78,6 +78,7 @@ struct Plan {
     int nstrat = 0;
     uint8_t codes[NSTRATEGIES] = {};
     StrategyResult* strat_out = nullptr;
+    uint32_t strat_first = 0;  // the trial of strat_out[0]
     const SimParams* params = nullptr;
 };
 
@@ -96,6 +97,7 @@ void make_plan(Plan* plan, const SimParams& p, uint64_t nyears) {
     flows_net(p, nyears, &net);
     plan->params = &p;
     plan->strat_out = strategy_sink;
+    plan->strat_first = strategy_sink_first;
     plan->nstrat = strategy_sink ? plan_strategy_count(p) : 0;
     bool vpw = false;
     for (int i = 0; i < plan->nstrat; ++i) {
@@ -274,7 +276,7 @@ void run_group(const Plan* plan, TrialOut to, uint32_t first, const uint32_t sta
         res.estate[2] = f2[l];
         res.avg_ror = nyears == 0 ? 0.0f : float(double(ror_sum[l]) / divisor);
         if (nstrat > 0) {
-            StrategyResult& r = plan->strat_out[first + uint32_t(l)];
+            StrategyResult& r = plan->strat_out[first + uint32_t(l) - plan->strat_first];
             for (int i = 0; i < NSTRATEGIES; ++i) r.estate[i] = i < nstrat ? strat[l][i].final : 0.0f;
             r.avg_ror = res.avg_ror;
             for (int m = 0; m < NMODES_MAX; ++m) {

@@ -58,6 +58,11 @@ constexpr const char* RUN_CANCELLED_LINE = "Run cancelled.\n";
 int run_into(bool fast_allowed, RunBlock* block, ModeSummary summary[3], bool* fast,
              YearCollector* collector = nullptr);
 
+// The strategy modes' summaries of the run run_into last completed (those of
+// modes 3, 4, ... in [0], [1], ...; the count is plan_strategy_count of its
+// plan), until keep_run keeps them or the next completed run_into replaces them.
+const ModeSummary* pending_strategy_summary();
+
 // Makes a finished block the run's `results` (the old block is freed and
 // `block` left empty), with its summaries and trial count.
 void keep_run(RunBlock* block, const ModeSummary summary[3], uint32_t n, bool fast);
@@ -110,9 +115,28 @@ void progress_report(double fraction);
 void progress_report_whole(double fraction);
 
 // Where the trials of a run with strategy modes put their end estates
-// (trial t's into strategy_sink[t]); nullptr when the run has none. The fast
-// way plays them in its plain form.
+// (trial t's into strategy_sink[t - strategy_sink_first]; the first is 0 but
+// for counts that keep one trial at a time); nullptr when the run has none.
+// The fast way plays them in its plain form.
 extern StrategyResult* strategy_sink;
+extern uint32_t strategy_sink_first;
+// Where the trials of a replay of a run with strategy modes put each mode's
+// spending of each year: spending_sink[(t * spending_years + y) * nmodes + m]
+// for trial t, year y and mode m (0..2, then the strategies); nullptr when
+// nothing is kept.
+extern float* spending_sink;
+extern uint64_t spending_years;
+
+// The successes of every mode among n trials of plan `p` (modes 0..2 in
+// successes[0..2], then the plan's strategies), the first trial starting at
+// generator state `state`, played year by year on the calling thread exactly
+// as a run of `p` plays its trials, keeping no trial's figures. Takes the
+// run's rate table (run_rates) as it stands. `params`, the generator and the
+// run's results are as before afterwards. FAST_DONE; FAST_DECLINED when
+// there is no memory for the plan's cash flows; FAST_CANCELLED when a stop
+// was requested (the counts are then not to be used). Reports progress: n
+// trials = the current span.
+FastOutcome plain_successes(const SimParams& p, uint32_t n, uint32_t state, uint32_t successes[NMODES_MAX]);
 
 // Trial t of the run (history's period t; the other models draw as they go).
 void run_sim_at(float estates[3], float* avg_ror, uint32_t t);

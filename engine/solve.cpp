@@ -10,6 +10,7 @@
 
 #include "Simulation.h"
 #include "crt.h"
+#include "params_strategies.h"
 #include "progress.h"
 #include "rates.h"
 #include "sim_internal.h"
@@ -17,8 +18,8 @@
 namespace {
 
 struct Counts {
-    uint32_t s[3];    // successes of modes 0, 1, 2
-    uint32_t trials;  // of so many trials (history's periods vary with the end age)
+    uint32_t s[NMODES_MAX];  // successes of modes 0, 1, 2, then the plan's strategies
+    uint32_t trials;         // of so many trials (history's periods vary with the end age)
 };
 
 // The search walks a scale x = 0 .. top on which the target gets harder as x
@@ -34,6 +35,7 @@ struct Search {
     int64_t top;                     // the last x of the range
     std::map<int64_t, Counts> seen;  // every probe made, by x
     uint32_t probes = 0;
+    bool plain = false;   // strategy modes asked: the probes play year by year
     int modes_after = 0;  // modes still to search after the current one, for the progress
 };
 
@@ -82,7 +84,13 @@ int probe(Search* s, int64_t x, double from, double to, Counts* c) {
     const SimParams p = solve_plan_at(s->base, s->what, value_of(*s, x));
     const ProgressSpan outer = progress_narrow(from, to);
     c->trials = plan_trials(p);
-    const FastOutcome how = fast_successes(p, c->trials, s->state, c->s);
+    FastOutcome how;
+    if (s->plain) {
+        how = plain_successes(p, c->trials, s->state, c->s);
+    } else {
+        for (uint32_t& count : c->s) count = 0;
+        how = fast_successes(p, c->trials, s->state, c->s);
+    }
     progress_restore(outer);
     if (how == FAST_CANCELLED) return 2;
     if (how == FAST_DECLINED) return 1;
@@ -313,7 +321,19 @@ int solve(SolveFor what, uint32_t target_tenths, unsigned modes, SolveResult* ou
         return 1;
     };
     if (target_tenths == 0 || target_tenths > 1000) return refuse("the target rate must be above 0 and at most 100 %");
-    if ((modes & SOLVE_ALL_MODES) == 0) return refuse("no spending mode was chosen");
+    // Modes 0..2 and the plan's strategies; other bits of a plan without
+    // strategies are not looked at.
+    const int nmodes = 3 + plan_strategy_count(params);
+    const unsigned known = (1u << nmodes) - 1;
+    if (nmodes > 3 && (modes & ~known) != 0) {
+        int m = nmodes;
+        while (m < 31 && (modes >> (m + 1)) != 0) ++m;
+        char why[120];
+        std::snprintf(why, sizeof why, "the plan has no mode %d, only modes 0 to %d", m, nmodes - 1);
+        return refuse(why);
+    }
+    modes &= known;
+    if (modes == 0) return refuse("no spending mode was chosen");
     if (!rates_prepare("Solve error: ")) return 1;
     if (run_rates.model != RETURN_HISTORY && params.num_sims == 0) return refuse("the number of simulations is 0");
     if (what == SOLVE_HORIZON && params.start_age > SOLVE_AGE_MAX)
@@ -340,6 +360,9 @@ int solve(SolveFor what, uint32_t target_tenths, unsigned modes, SolveResult* ou
         s.trials = plan_trials(params);
         s.tenths = target_tenths;
         s.state = crt_rand_state();
+        // The fast way knows modes 0..2 only; the year-by-year way gives the
+        // same counts of those and the strategies' beside them.
+        s.plain = (modes >> 3) != 0;
         s.top = what == SOLVE_STASH      ? x_of_stash(0)
                 : what == SOLVE_SPENDING ? SOLVE_FACTOR_MAX
                                          : SOLVE_AGE_MAX - int64_t(params.start_age);
@@ -347,8 +370,8 @@ int solve(SolveFor what, uint32_t target_tenths, unsigned modes, SolveResult* ou
         result.target_tenths = target_tenths;
         result.trials = s.trials;
         int left = 0;
-        for (int m = 0; m < 3; ++m) left += (modes >> m) & 1;
-        for (int m = 0; m < 3 && rc == 0; ++m) {
+        for (int m = 0; m < nmodes; ++m) left += (modes >> m) & 1;
+        for (int m = 0; m < nmodes && rc == 0; ++m) {
             if (!((modes >> m) & 1)) continue;
             s.modes_after = --left;
             rc = search_mode(&s, m, &result.mode[m]);

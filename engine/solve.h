@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "Simulation.h"
 #include "params.h"
 
 // The quantity a solve looks for.
@@ -22,7 +23,8 @@ constexpr int64_t SOLVE_STASH_MAX = 10000000000;
 constexpr int64_t SOLVE_FACTOR_MAX = 100000;
 constexpr int64_t SOLVE_AGE_MAX = 120;
 
-// Bits of the `modes` argument of solve: bit m asks for mode m.
+// Bits of the `modes` argument of solve: bit m asks for mode m; modes 0..2
+// are SOLVE_ALL_MODES, the plan's strategies bits 3, 4, ...
 constexpr unsigned SOLVE_ALL_MODES = 7;
 
 // One mode's answer.
@@ -58,30 +60,36 @@ struct SolveAnswer {
 
 struct SolveResult {
     SolveFor what;
-    uint32_t target_tenths;  // the target in tenths of a percent, 1 .. 1000
-    uint32_t trials;         // num_sims of every probe
-    SolveAnswer mode[3];
-    uint32_t probes;  // runs of the plan the solve made
+    uint32_t target_tenths;        // the target in tenths of a percent, 1 .. 1000
+    uint32_t trials;               // num_sims of every probe
+    SolveAnswer mode[NMODES_MAX];  // modes 0..2, then the plan's strategies
+    uint32_t probes;               // runs of the plan the solve made
 };
 
 // Solves `params` for `what` at the target success rate target_tenths / 10
 // percent (1 .. 1000, 90 % being 900) for the modes whose bits are set in
 // `modes`. A mode reaches the target at a value when, in a run of the plan
 // with that one value changed, successes * 1000 >= target_tenths * num_sims
-// (in integers); a history plan counts its periods, which for an end-age
-// solve vary with the age (SolveAnswer::trials). Every run starts from the generator's current state (the
-// state the next run would start from), so that each value's successes are a
-// fixed function of the value; the search brackets the answer, narrows the
-// bracket by interpolation and bisection until the answer and the step beyond
-// it are adjacent, and looks at the steps around it (SolveAnswer::monotone).
-// The runs take the fast path's vector lanes and threads but keep no trial's
-// figures; they never write the run log (logs and debug are ignored).
-// A solve changes nothing: `params`, `results`, `num_results`, `summaries`,
-// the batch grid and the generator are exactly as before, and no file is
-// written. Reports its progress through the callback of progress.h.
+// (in integers), a strategy mode by its own successes; a history plan
+// counts its periods, which for an end-age solve vary with the age
+// (SolveAnswer::trials). Every run starts from the generator's current state
+// (the state the next run would start from), so that each value's successes
+// are a fixed function of the value; the search brackets the answer, narrows
+// the bracket by interpolation and bisection until the answer and the step
+// beyond it are adjacent, and looks at the steps around it
+// (SolveAnswer::monotone). The runs take the fast path's vector lanes and
+// threads but keep no trial's figures; when a strategy mode is asked for they
+// play year by year on one thread instead (the same counts of modes 0..2, and
+// the strategies'). They never write the run log (logs and debug are
+// ignored). A solve changes nothing: `params`, `results`, `num_results`,
+// `summaries`, the strategy figures, the batch grid and the generator are
+// exactly as before, and no file is written. Reports its progress through the
+// callback of progress.h.
 // Returns
 //   0 solved: `out` holds the answers (a mode may not reach the target);
-//   1 not solvable: target_tenths outside 1 .. 1000, no mode asked for,
+//   1 not solvable: target_tenths outside 1 .. 1000, no mode asked for
+//     (of a plan without strategies only bits 0..2 count), a plan with
+//     strategies asked for a mode beyond them,
 //     num_sims 0, a horizon solve of a plan that starts after age 120, a
 //     stash or spending solve of a plan whose end_age is below its start_age
 //     or that has more than 4096 years or (history) more years than its

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "Simulation.h"
 #include "crt.h"
+#include "params_strategies.h"
 #include "progress.h"
 #include "rates.h"
 #include "sim_internal.h"
@@ -68,11 +70,23 @@ void take_plans(Shared* s) {
 }  // namespace
 
 int sweep_runs(const SimParams* plans, size_t count, uint32_t* successes, uint32_t* trials) {
+    return sweep_runs_modes(plans, count, 3, successes, trials);
+}
+
+int sweep_runs_modes(const SimParams* plans, size_t count, int nmodes, uint32_t* successes, uint32_t* trials) {
     if (sims_stop_requested()) return 2;
     if (count == 0 || count > SWEEP_MAX_POINTS) {
         crt_error("Sweep error: a sweep runs 1 to 10000 variations");
         return 1;
     }
+    const int nstrat = plan_strategy_count(plans[0]);
+    if (nmodes != 3 && nmodes != 3 + nstrat) {
+        crt_error("Sweep error: the modes asked for are not the plan's");
+        return 1;
+    }
+    for (size_t i = 0; i < count && nmodes > 3; ++i)
+        if (std::memcmp(plans[i].strategies, plans[0].strategies, sizeof plans[0].strategies) != 0)
+            return refuse(i, "its strategies are not those of the first variation");
     // Each variation's rates from the returns file read for the plan (none for
     // the band), its trials and its work.
     std::vector<RateTable> tables;
@@ -115,7 +129,22 @@ int sweep_runs(const SimParams* plans, size_t count, uint32_t* successes, uint32
     s.total = std::max<uint64_t>(total, 1);
     unsigned nthreads = fast_threads_forced();
     if (nthreads == 0) nthreads = std::max(1u, std::thread::hardware_concurrency());
-    if (count < nthreads || !one_table) {
+    if (nmodes > 3) {
+        // The strategies play year by year on this thread, one plan after
+        // another, each plan with the rates of its own table.
+        uint64_t before = 0;
+        for (size_t i = 0; i < count && s.outcome == FAST_DONE; ++i) {
+            run_rates = tables[i];
+            const ProgressSpan outer =
+                progress_narrow(double(before) / double(s.total), double(before + work[i]) / double(s.total));
+            uint32_t all[NMODES_MAX];
+            const FastOutcome how = plain_successes(plans[i], counts[i], s.state, all);
+            progress_restore(outer);
+            for (int m = 0; m < nmodes; ++m) successes[size_t(nmodes) * i + size_t(m)] = all[m];
+            if (how != FAST_DONE) s.outcome = how;
+            before += work[i];
+        }
+    } else if (count < nthreads || !one_table) {
         // Fewer plans than cores, or plans that take their rates from tables
         // of their own: one plan after another, each over the cores.
         uint64_t before = 0;

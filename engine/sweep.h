@@ -33,3 +33,12 @@ constexpr size_t SWEEP_MAX_POINTS = 10000;
 //     plan's index from 0) goes to standard error and crt_last_error;
 //   2 cancelled (sims_request_stop); the outputs are not to be used.
 int sweep_runs(const SimParams* plans, size_t count, uint32_t* successes, uint32_t* trials);
+
+// The same with the strategy modes: each plan's successes of its `nmodes`
+// modes (0..2, then the strategies of plans[0], which every plan shares) in
+// successes[nmodes * i + m]. nmodes is 3 (exactly sweep_runs) or 3 plus the
+// count of plans[0]'s strategies; plans with strategies play year by year,
+// one plan after another on the calling thread, the counts of modes 0..2
+// the same as the fast path's. Returns as sweep_runs, also 1 for an nmodes
+// other than those or a plan whose strategies differ from plans[0]'s.
+int sweep_runs_modes(const SimParams* plans, size_t count, int nmodes, uint32_t* successes, uint32_t* trials);

@@ -148,6 +148,8 @@ void play_trial(float estates[3], float* avg_ror, Sink& sink, uint32_t t) {
                     const float spent = m < 3 ? float(double(mode[m].spend[0]) + mode[m].spend[1] + mode[m].spend[2])
                                               : strat[m - 3].spend;
                     track_spending(&track[m], spent, totals.full);
+                    if (spending_sink)
+                        spending_sink[(uint64_t(t) * spending_years + y) * uint64_t(3 + nstrat) + uint64_t(m)] = spent;
                 }
             }
             if constexpr (Sink::active) sink.template year<1>(y, t, &mode[0].final, &mode[1].final, &mode[2].final);
@@ -166,7 +168,7 @@ void play_trial(float estates[3], float* avg_ror, Sink& sink, uint32_t t) {
     }
     for (int m = 0; m < 3; ++m) estates[m] = mode[m].final;
     if (nstrat > 0) {
-        StrategyResult& r = strategy_sink[t];
+        StrategyResult& r = strategy_sink[t - strategy_sink_first];
         for (int i = 0; i < NSTRATEGIES; ++i) r.estate[i] = i < nstrat ? strat[i].final : 0.0f;
         r.avg_ror = *avg_ror;
         for (int m = 0; m < NMODES_MAX; ++m) {

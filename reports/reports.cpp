@@ -207,12 +207,18 @@ void report_summaries(ModeSummary* summaries, SimResult* results, FILE* stream) 
 
 double histogram_edge(int b, float lo, float hi) { return double(lo) + (double(hi) - lo) * b / 100.0; }
 
-void histogram_spread(const ModeSummary* summaries, const SimResult* results, uint32_t n, HistogramSpread* sp) {
+namespace {
+
+// The spread of `nmodes` modes: modes 0..2 from `summaries` and `results`,
+// the strategy modes after them from the run's strategy figures.
+void spread_of(const ModeSummary* summaries, const SimResult* results, uint32_t n, int nmodes, HistogramSpread* sp) {
     HistogramSpread& s = *sp;
+    s.nmodes = nmodes;
     float lowest = summaries[0].min, highest = summaries[0].max;
-    for (int m = 1; m < 3; ++m) {
-        if (summaries[m].min < lowest) lowest = summaries[m].min;
-        if (summaries[m].max > highest) highest = summaries[m].max;
+    for (int m = 1; m < nmodes; ++m) {
+        const ModeSummary& one = m < 3 ? summaries[m] : strategy_summaries[m - 3];
+        if (one.min < lowest) lowest = one.min;
+        if (one.max > highest) highest = one.max;
     }
     s.lo = to_float(std::floor(double(lowest) / 1000.0) * 1000.0);
     s.hi = to_float(std::ceil(double(highest) / 1000.0) * 1000.0);
@@ -226,6 +232,18 @@ void histogram_spread(const ModeSummary* summaries, const SimResult* results, ui
         for (int32_t& c : row) c = 0;
     for (uint32_t i = 0; i < n; ++i)
         for (int m = 0; m < 3; ++m) ++s.count[m][bucket_of(results[i].estate[m], s.lo, s.hi)];
+    for (int m = 3; m < nmodes; ++m)
+        for (uint32_t i = 0; i < n; ++i) ++s.count[m][bucket_of(strategy_results[i].estate[m - 3], s.lo, s.hi)];
+}
+
+}  // namespace
+
+void histogram_spread(const ModeSummary* summaries, const SimResult* results, uint32_t n, HistogramSpread* sp) {
+    spread_of(summaries, results, n, 3, sp);
+}
+
+void histogram_spread_all(const ModeSummary* summaries, const SimResult* results, uint32_t n, HistogramSpread* sp) {
+    spread_of(summaries, results, n, strategy_results ? 3 + results_nstrategies : 3, sp);
 }
 
 namespace {
@@ -233,13 +251,16 @@ namespace {
 void write_spread(const HistogramSpread& s, FILE* stream) {
     char from[16], to[16];
     std::fputs("\n100-point histogram spread\n", stream);
-    std::fputs("         from              to mode0 mode1 mode2\n", stream);
-    std::fputs("=============   ============= ===== ===== =====\n", stream);
+    std::fputs("         from              to mode0 mode1 mode2", stream);
+    for (int m = 3; m < s.nmodes; ++m) std::fprintf(stream, " mode%d", m);
+    std::fputs("\n=============   ============= ===== ===== =====", stream);
+    for (int m = 3; m < s.nmodes; ++m) std::fputs(" =====", stream);
+    std::fputs("\n", stream);
     for (int b = 0; b < HISTOGRAM_BUCKETS; ++b) {
         amount_text(from, histogram_edge(b, s.lo, s.hi));
         amount_text(to, histogram_edge(b + 1, s.lo, s.hi));
         std::fprintf(stream, "%13s - %13s  ", from, to);
-        for (int m = 0; m < 3; ++m) std::fprintf(stream, "%4d  ", s.count[m][b]);
+        for (int m = 0; m < s.nmodes; ++m) std::fprintf(stream, "%4d  ", s.count[m][b]);
         std::fputs("\n", stream);
     }
 }
@@ -248,10 +269,12 @@ void write_csv(const HistogramSpread& s, FILE* csv) {
     // The spreadsheet numbers the modes from 1.
     std::fputs("100-point histogram for a spreadsheet\n", csv);
     std::fputs("Making a histogram is left up to you! :)\n", csv);
-    std::fputs("from,to,mode1,mode2,mode3\n", csv);
+    std::fputs("from,to,mode1,mode2,mode3", csv);
+    for (int m = 3; m < s.nmodes; ++m) std::fprintf(csv, ",mode%d", m + 1);
+    std::fputs("\n", csv);
     for (int b = 0; b < HISTOGRAM_BUCKETS; ++b) {
         std::fprintf(csv, "%8.0f,%8.0f,", histogram_edge(b, s.lo, s.hi), histogram_edge(b + 1, s.lo, s.hi));
-        for (int m = 0; m < 3; ++m) std::fprintf(csv, "%4d,", s.count[m][b]);
+        for (int m = 0; m < s.nmodes; ++m) std::fprintf(csv, "%4d,", s.count[m][b]);
         std::fputs("\n", csv);
     }
 }
@@ -261,7 +284,7 @@ void write_csv(const HistogramSpread& s, FILE* csv) {
 int report_histogram(ModeSummary* summaries, SimResult* results, FILE* stream, const char* csv_path) {
     if (!params.histogram) return 0;
     HistogramSpread s;
-    histogram_spread(summaries, results, results_trials(), &s);
+    histogram_spread_all(summaries, results, results_trials(), &s);
     write_spread(s, stream);
 
     // The spreadsheet file replaces an earlier one only once it is whole.
@@ -281,7 +304,7 @@ int report_histogram(ModeSummary* summaries, SimResult* results, FILE* stream, c
 void report_histogram_to(ModeSummary* summaries, SimResult* results, FILE* stream, FILE* csv) {
     if (!params.histogram) return;
     HistogramSpread s;
-    histogram_spread(summaries, results, results_trials(), &s);
+    histogram_spread_all(summaries, results, results_trials(), &s);
     write_spread(s, stream);
     write_csv(s, csv);
 }

@@ -63,13 +63,19 @@ void report_summaries(ModeSummary* summaries, SimResult* results, FILE* stream);
 constexpr int HISTOGRAM_BUCKETS = 100;
 struct HistogramSpread {
     float lo, hi;
-    int32_t count[3][HISTOGRAM_BUCKETS];
+    int nmodes;  // the modes counted: 3, or with the strategy modes 3 + their count
+    int32_t count[NMODES_MAX][HISTOGRAM_BUCKETS];
 };
 void histogram_spread(const ModeSummary* summaries, const SimResult* results, uint32_t n, HistogramSpread* s);
+// The same over modes 0..2 and the strategy modes of the run kept
+// (strategy_summaries, strategy_results), the range taking in them all;
+// exactly histogram_spread for a run without strategy modes.
+void histogram_spread_all(const ModeSummary* summaries, const SimResult* results, uint32_t n, HistogramSpread* s);
 // Lower edge of bucket b of the range (b = 100 gives its top).
 double histogram_edge(int b, float lo, float hi);
 
-// With `histogram` set: the histogram spread into `stream` and the spreadsheet
+// With `histogram` set: the histogram spread (histogram_spread_all: the run's
+// strategy modes in columns after mode 2) into `stream` and the spreadsheet
 // file at `csv_path`, which replaces an earlier file only once it is whole.
 // Returns 0, or 1 when the spreadsheet file cannot be created or written
 // ("report file error:" reported through crt_perror; an earlier file is left

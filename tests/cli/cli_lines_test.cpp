@@ -246,6 +246,13 @@ TEST(CliArgs, GoodCommandLines) {
     EXPECT_EQ(o.solve_for, SOLVE_STASH);
     EXPECT_EQ(o.target_tenths, 1000u);
     EXPECT_EQ(o.solve_modes, 1u);
+    // Modes 3 and on wait for the plan, which says whether it has them.
+    ASSERT_EQ(parse_args({"solve", "p.ini", "--for", "stash", "--mode", "4"}, o), "");
+    EXPECT_EQ(o.solve_modes, 16u);
+    EXPECT_EQ(o.mode_text, "4");
+    ASSERT_EQ(parse_args({"sweep", "p.ini", "--over", "end_age=80:90:5", "--mode", "9"}, o), "");
+    EXPECT_EQ(o.sweep_mode, 9);
+    EXPECT_EQ(o.mode_text, "9");
 
     // After "--" every word is a name, a second "--" too.
     ASSERT_EQ(parse_args({"save", "--", "--force", "--"}, o), "");
@@ -292,7 +299,10 @@ TEST(CliArgs, BadCommandLines) {
         {{"solve", "p.ini", "--for", "stash", "--target", std::string("90\0", 3)},
          std::string("--target needs a rate above 0 and at most 100, whole or with one decimal (90, 87.5), not '90") +
              '\0' + "'"},
-        {{"solve", "p.ini", "--for", "stash", "--mode", "3"}, "--mode needs 0, 1 or 2, not '3'"},
+        // A single digit above 2 may be one of the plan's strategy modes: that
+        // is known once the plan is read (the CLI's strategy tests).
+        {{"solve", "p.ini", "--for", "stash", "--mode", "x"}, "--mode needs 0, 1 or 2, not 'x'"},
+        {{"sweep", "p.ini", "--over", "end_age=80:90:5", "--mode", "12"}, "--mode needs 0, 1 or 2, not '12'"},
         {{"solve", "p.ini", "--for", "stash", "--mode", "01"}, "--mode needs 0, 1 or 2, not '01'"},
         {{"solve", "p.ini", "--for", "stash", "--json=1"}, "option --json takes no value"},
         {{"solve", "p.ini", "--for", "stash", "--save"}, "--save is not an option of 'solve'"},

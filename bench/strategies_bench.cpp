@@ -1,7 +1,8 @@
 // strategies_bench.cpp: the cost of the spending strategies: the typical plan
 // with all four (seven modes) against the same plan with the three modes,
-// each run as run_sims takes it (the plan with strategies plays year by year,
-// the plan without takes the fast way). The target is no less than 40 % of
+// each run as run_sims takes it (the plan with strategies takes the fast way
+// in its plain form, eight trials at a time; the plan without takes its
+// vector lanes). The target is no less than 40 % of
 // the trial-years per second of the three modes (speed_with_strategies >=
 // 0.40); the third row sets it against the three modes year by year.
 #include <benchmark/benchmark.h>

@@ -52,8 +52,8 @@ void StrategyYear(uint8_t code, StrategyState* m, const YearState* s, const Stra
 // The same year from its parts: the year's rate of return `rorp` at `age`,
 // and `vpw`, the variable percentage's share at that age (vpw_share of the
 // plan's rate; read only by vpw), worked out once for every trial.
-void strategy_year(uint8_t code, StrategyState* m, float rorp, uint32_t age, double vpw, const StrategyTotals& t,
-                   const SimParams& p);
+inline void strategy_year(uint8_t code, StrategyState* m, float rorp, uint32_t age, double vpw, const StrategyTotals& t,
+                          const SimParams& p);
 
 // The variable percentage's share of the estate at `age`:
 // v / ((1 - (1 + v)^-n) * (1 + v)) with n = max(1, 100 - age), v = rate / 100;
@@ -71,4 +71,7 @@ struct SpendingTrack {
 };
 
 // Takes a year in which the mode spent `spent` of the full total `full`.
-void track_spending(SpendingTrack* t, float spent, float full);
+inline void track_spending(SpendingTrack* t, float spent, float full);
+
+// Both are inline: the fast way plays them for every trial and year.
+#include "strategies_year.h"

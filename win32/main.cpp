@@ -1,9 +1,8 @@
 // main.cpp: the entry of Kestrovanda for Windows. `kestrovanda.exe PLAN.ini`
 // opens the plan as Open does.
-#include <shellapi.h>
-#include <windows.h>
-
 #include "app.h"
+// After windows.h, which app.h brings.
+#include <shellapi.h>
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     int argc = 0;

@@ -1,10 +1,11 @@
 // window_test.cpp: the desktop program's main window driven through its real
 // window procedure, its forms and its message boxes, as a user would, with no
 // display (wine's null graphics driver in the Windows build's test run).
-#include <commctrl.h>
 #include <gtest/gtest.h>
-#include <shlobj.h>
 #include <windows.h>
+// After windows.h.
+#include <commctrl.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstdlib>

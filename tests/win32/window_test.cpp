@@ -17,6 +17,7 @@
 #include "Simulation.h"
 #include "app.h"
 #include "commands.h"
+#include "crt.h"
 #include "files.h"
 #include "forms.h"
 #include "labels.h"
@@ -207,6 +208,8 @@ TEST_F(Window, OpenedPlanRunsAndTheAreaDrawsItsRates) {
     EXPECT_EQ(params.num_sims, 1000u);
 
     const int repaints = app_repaints();
+    // The generator as the program starts with it: this run is a new program's first.
+    crt_rand_reset();
     ScriptedUser user;
     user.play([] { app_command(CMD_RUN); });
     EXPECT_TRUE(user.seen().empty());

@@ -17,6 +17,7 @@
 #include "messages.h"
 #include "params.h"
 #include "resource.h"
+#include "saveres.h"
 #include "state.h"
 #include "text.h"
 #include "wforms.h"
@@ -137,7 +138,10 @@ int data_form_show() {
     hooks.init = [](HWND dialog) {
         for (int id : data_form_greyed()) EnableWindow(GetDlgItem(dialog, id), FALSE);
     };
-    hooks.ok = [](const FormValues& values) { store_noting_changes([&values] { data_form_store(values); }); };
+    hooks.ok = [](HWND, const FormValues& values) {
+        store_noting_changes([&values] { data_form_store(values); });
+        return true;
+    };
     run_form(main_window, data_form(), hooks);
     return 0;
 }
@@ -157,7 +161,10 @@ int batch_form_show() {
             SetDlgItemTextW(dialog, form.switches[size_t(c - 1)].id,
                             (L"Apply to " + wide_acp(category_name(c))).c_str());
     };
-    hooks.ok = [](const FormValues& values) { store_noting_changes([&values] { batch_form_store(values); }); };
+    hooks.ok = [](HWND, const FormValues& values) {
+        store_noting_changes([&values] { batch_form_store(values); });
+        return true;
+    };
     run_form(main_window, form, hooks);
     return 0;
 }
@@ -170,9 +177,10 @@ int strategies_form_show() {
     hooks.red_texts = {STRATEGY_NOTE_ID};
     hooks.init = [](HWND dialog) { SetDlgItemTextW(dialog, STRATEGY_NOTE_ID, wide(strategies_form_note()).c_str()); };
     int stored = 0;
-    hooks.ok = [&stored](const FormValues& values) {
+    hooks.ok = [&stored](HWND, const FormValues& values) {
         store_noting_changes([&values] { strategies_form_store(values); });
         stored = 1;
+        return true;
     };
     run_form(main_window, strategies_form(), hooks);
     return stored;
@@ -195,9 +203,9 @@ int WindowFrontEnd::show_form(FormId form) {
             not_yet("Cash Flows");
             return 0;
         case FormId::SaveResults:
+            return save_results_form(main_window, false);
         case FormId::SaveBatchResults:
-            not_yet("Save Results");
-            return 0;
+            return save_results_form(main_window, true);
         case FormId::Solve:
             not_yet("Solve");
             return 0;

@@ -184,7 +184,7 @@ INT_PTR CALLBACK form_proc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
             if (!run || HIWORD(wp) != BN_CLICKED) break;
             const int id = LOWORD(wp);
             if (id == run->form->ok_id || id == IDOK) {
-                if (run->hooks->ok) run->hooks->ok(DialogValues(dialog));
+                if (run->hooks->ok && !run->hooks->ok(dialog, DialogValues(dialog))) return TRUE;
                 EndDialog(dialog, 1);
                 return TRUE;
             }
@@ -366,4 +366,11 @@ std::wstring form_tooltip(HWND dialog, int id) {
 bool form_field_red(HWND dialog, int id) {
     FormRun* run = run_of(dialog);
     return run && run->flagged.count(id) != 0;
+}
+
+void form_flag_field(HWND dialog, int id) {
+    FormRun* run = run_of(dialog);
+    if (!run) return;
+    run->flagged.insert(id);
+    InvalidateRect(GetDlgItem(dialog, id), nullptr, TRUE);
 }

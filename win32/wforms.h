@@ -40,8 +40,9 @@ struct FormHooks {
     // Once the fields and switches show the plan: texts and states of the
     // form's own (before the mnemonics are given).
     std::function<void(HWND)> init;
-    // OK: reads the form back (the dialog is still open).
-    std::function<void(const FormValues&)> ok;
+    // OK: reads the form back (the dialog is still open); false keeps the
+    // form open (its input was refused, and it said why).
+    std::function<bool(HWND, const FormValues&)> ok;
     // Static texts drawn in red.
     std::vector<int> red_texts;
 };
@@ -68,3 +69,5 @@ private:
 std::wstring form_tooltip(HWND dialog, int id);
 // Whether a field of the open form shows red (tests).
 bool form_field_red(HWND dialog, int id);
+// Shows a field of the open form red from now on.
+void form_flag_field(HWND dialog, int id);

@@ -58,8 +58,10 @@ void set_field(HWND dialog, int id, const std::wstring& text) {
 
 void set_check(HWND dialog, int id, bool on) { CheckDlgButton(dialog, id, on ? BST_CHECKED : BST_UNCHECKED); }
 
+// Posted, so that whatever the button opens runs in the box's own loop, where
+// the next steps can answer it.
 void press(HWND dialog, int id) {
-    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(dialog, id)));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(dialog, id)));
 }
 
 std::wstring field(HWND dialog, int id) { return window_text(GetDlgItem(dialog, id)); }

@@ -25,6 +25,7 @@
 #include "params.h"
 #include "params_strategies.h"
 #include "resource.h"
+#include "saveres.h"
 #include "state.h"
 #include "text.h"
 #include "user.h"
@@ -46,11 +47,10 @@ std::wstring titled(const std::wstring& plan) { return plan + L" \u2014 Kestrova
 std::wstring temp_folder() {
     wchar_t temp[MAX_PATH];
     GetTempPathW(MAX_PATH, temp);
-    static int n = 0;
-    std::wstring folder =
-        std::wstring(temp) + L"kv-win32-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++n);
-    CreateDirectoryW(folder.c_str(), nullptr);
-    return folder;
+    for (unsigned n = GetTickCount();; ++n) {
+        const std::wstring folder = std::wstring(temp) + L"kv-win32-test-" + std::to_wstring(n);
+        if (CreateDirectoryW(folder.c_str(), nullptr)) return folder;
+    }
 }
 
 class Window : public ::testing::Test {
@@ -464,6 +464,52 @@ TEST_F(Window, SaveAsWritesThePlanAndNewAsksAboutChanges) {
     open_plan_file(app_window(), saved, false);
     EXPECT_EQ(params.num_sims, 500u);
     DeleteFileW(saved.c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
+TEST_F(Window, SaveResultsRefusesANameOutOfTheFolderAndWritesTheReports) {
+    open("lean-60.ini");
+    const std::wstring folder = temp_folder();
+    chooser_queue_path(folder + L"\\plan.ini");
+    ScriptedUser save;
+    save.play([] { app_command(CMD_SAVE_AS); });
+    ScriptedUser run;
+    run.play([] { app_command(CMD_RUN); });
+    ASSERT_EQ(SimRun, 1);
+
+    ScriptedUser user;
+    user.then("a name out of the folder",
+              [&folder](HWND d) {
+                  EXPECT_EQ(window_text(d), L"Save Results");
+                  EXPECT_EQ(full_path(field(d, SAVERES_FOLDER_ID)), full_path(folder));
+                  EXPECT_EQ(field(d, SAVERES_SUMMARY_ID), wide(params.SummaryFile));
+                  set_field(d, SAVERES_SUMMARY_ID, L"..\\away.txt");
+                  set_check(d, SAVERES_HISTOGRAM_ON_ID, true);
+                  set_field(d, SAVERES_HISTOGRAM_ID, L"hist.csv");
+                  press(d, SAVERES_OK_ID);
+                  return true;
+              })
+        .answer(IDOK)
+        .then("the form stays open, the name in red", [](HWND d) {
+            EXPECT_EQ(window_text(d), L"Save Results");
+            EXPECT_TRUE(form_field_red(d, SAVERES_SUMMARY_ID));
+            EXPECT_FALSE(form_field_red(d, SAVERES_HISTOGRAM_ID));
+            set_field(d, SAVERES_SUMMARY_ID, L"summary.txt");
+            press(d, SAVERES_OK_ID);
+            return true;
+        });
+    user.play([] { app_command(CMD_SAVE_RESULTS); });
+    ASSERT_EQ(user.seen().size(), 1u);
+    EXPECT_NE(user.seen()[0].text.find(L"SummaryFile"), std::wstring::npos) << utf8(user.seen()[0].text);
+    EXPECT_STREQ(params.SummaryFile, "summary.txt");
+    EXPECT_TRUE(params.histogram);
+    EXPECT_TRUE(plan_changed);
+    for (const wchar_t* name : {L"\\summary.txt", L"\\hist.csv"}) {
+        const std::wstring file = folder + name;
+        EXPECT_NE(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES) << utf8(file);
+        DeleteFileW(file.c_str());
+    }
+    DeleteFileW((folder + L"\\plan.ini").c_str());
     RemoveDirectoryW(folder.c_str());
 }
 

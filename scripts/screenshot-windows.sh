@@ -4,7 +4,7 @@
 # desktop (which draws the window frames that no window manager would), it
 # opens a plan given on the program's command line, runs it with Ctrl+R, and
 # saves the desktop cut to the window as a PNG; then opens the Data Input form
-# (Alt+S, I) and saves it beside (OUTPUT-data-input.png).
+# (Alt+S, I) over it and saves the two beside (OUTPUT-data-input.png).
 # Usage: scripts/screenshot-windows.sh [OUTPUT.png] [PLAN.ini]
 #   (defaults: build-win/screenshot-windows.png and examples/couple-62.ini)
 # Needs kestrovanda.exe built by scripts/test-windows.sh (build-win/kv).
@@ -49,7 +49,7 @@ timeout 180 xvfb-run -a -s "-screen 0 800x780x24" bash -c '
   sleep 1
   xdotool key i
   sleep 2
-  import -window root "${KV_OUT%.png}-data-input-full.png"
+  import -window root png:- | convert - -trim +repage "${KV_OUT%.png}-data-input.png"
   xdotool key Escape
   sleep 1
 '

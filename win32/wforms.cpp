@@ -161,6 +161,46 @@ void give_mnemonics(HWND dialog, const FormTable& form) {
     }
 }
 
+// A one-line label as it shows: without the "&" that marks its letter.
+std::wstring shown_label(HWND label) {
+    const std::wstring text = window_text(label);
+    if (GetWindowLongW(label, GWL_STYLE) & SS_NOPREFIX) return text;
+    std::wstring shown;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'&' && i + 1 < text.size()) ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
+// The font may be wider than the one the forms were drawn for: a one-line
+// label that no longer fits grows (leftwards when right-aligned) rather than
+// losing letters or wrapping out of sight.
+void fit_labels(HWND dialog, const FormTable& form) {
+    HDC dc = GetDC(dialog);
+    HGDIOBJ old = SelectObject(dc, HFONT(SendMessageW(dialog, WM_GETFONT, 0, 0)));
+    for (size_t i = 0; i < form.rows.size(); ++i) {
+        const CtlRow& row = form.rows[i];
+        if (!is_text(row.kind) || row.h > 8) continue;
+        HWND label = GetDlgItem(dialog, form_control_id(form, i));
+        const std::wstring text = shown_label(label);
+        SIZE size = {};
+        if (!label || text.empty() || !GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size)) continue;
+        RECT r;
+        GetWindowRect(label, &r);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+        const int need = int(size.cx) + 1;
+        if (need <= r.right - r.left) continue;
+        if (row.kind == CtlKind::RText)
+            r.left = std::max(0L, r.right - need);
+        else
+            r.right = r.left + need;
+        SetWindowPos(label, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(dialog, dc);
+}
+
 INT_PTR CALLBACK form_proc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
         case WM_INITDIALOG: {
@@ -169,6 +209,7 @@ INT_PTR CALLBACK form_proc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
             fill_fields(dialog, run);
             if (run.hooks->init) run.hooks->init(dialog);
             give_mnemonics(dialog, *run.form);
+            fit_labels(dialog, *run.form);
             add_tooltips(dialog, run);
             // The user starts on the first value, not on a button.
             HWND first = run.form->tab_order.empty() ? GetDlgItem(dialog, run.form->ok_id)

@@ -342,6 +342,24 @@ TEST_F(Window, FormsGiveEachControlItsOwnMnemonicAndLabelsLeadToTheirFields) {
                                     << utf8(text) << ": '" << char(ch) << "' was free";
                     used.insert(m);
                 }
+                // Each one-line label shows whole in the dialog's font.
+                HDC dc = GetDC(d);
+                HGDIOBJ old = SelectObject(dc, HFONT(SendMessageW(d, WM_GETFONT, 0, 0)));
+                for (size_t i = 0; i < c.form.rows.size(); ++i) {
+                    const CtlRow& row = c.form.rows[i];
+                    if ((row.kind != CtlKind::LText && row.kind != CtlKind::RText) || row.h > 8) continue;
+                    HWND label = GetDlgItem(d, form_control_id(c.form, i));
+                    std::wstring text = window_text(label);
+                    if (!(GetWindowLongW(label, GWL_STYLE) & SS_NOPREFIX) && text.find(L'&') != std::wstring::npos)
+                        text.erase(text.find(L'&'), 1);
+                    SIZE size = {};
+                    GetTextExtentPoint32W(dc, text.c_str(), int(text.size()), &size);
+                    RECT r;
+                    GetClientRect(label, &r);
+                    EXPECT_GE(r.right, size.cx) << utf8(text);
+                }
+                SelectObject(dc, old);
+                ReleaseDC(d, dc);
                 // The first field has the focus.
                 EXPECT_EQ(GetDlgCtrlID(GetFocus()), c.form.tab_order.front());
             },

@@ -485,6 +485,40 @@ TEST_F(Window, SaveAsWritesThePlanAndNewAsksAboutChanges) {
     RemoveDirectoryW(folder.c_str());
 }
 
+TEST_F(Window, ExitAsksAboutChangesAndYesSavesThem) {
+    open("lean-60.ini");
+    const std::wstring folder = temp_folder();
+    const std::wstring saved = folder + L"\\kept.ini";
+    chooser_queue_path(saved);
+    ScriptedUser save;
+    save.play([] { app_command(CMD_SAVE_AS); });
+    ScriptedUser change;
+    change.form(
+        L"Data Input", [](HWND d) { set_field(d, 40043, L"654"); }, 40068);
+    change.play([] { app_command(CMD_INPUT); });
+    ASSERT_TRUE(plan_changed);
+
+    // Exit, then Cancel: the window stays, the plan unsaved.
+    ScriptedUser exit;
+    exit.answer(IDCANCEL);
+    exit.play([] { app_command(CMD_EXIT); });
+    ASSERT_EQ(exit.seen().size(), 1u);
+    EXPECT_EQ(exit.seen()[0].text, L"Save changes to kept.ini?");
+    EXPECT_TRUE(IsWindow(app_window()));
+    EXPECT_TRUE(plan_changed);
+
+    // New, then Yes: saved to its file first.
+    ScriptedUser yes;
+    yes.answer(IDYES);
+    yes.play([] { app_command(CMD_NEW); });
+    EXPECT_FALSE(plan_changed);
+    EXPECT_EQ(app_title(), titled(L"Untitled"));
+    open_plan_file(app_window(), saved, false);
+    EXPECT_EQ(params.num_sims, 654u);
+    DeleteFileW(saved.c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
 TEST_F(Window, SaveResultsRefusesANameOutOfTheFolderAndWritesTheReports) {
     open("lean-60.ini");
     const std::wstring folder = temp_folder();

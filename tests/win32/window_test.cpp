@@ -580,6 +580,39 @@ TEST_F(Window, OpenChooserReadsThePlanAndCancelClearsTheResults) {
     EXPECT_EQ(app_title(), titled(L"widow-70.ini"));
 }
 
+// The system's own choosers, answered as a user would: the name typed into
+// the chooser's file name box, then its OK.
+TEST_F(Window, SystemChoosersOpenAndSaveThePlan) {
+    constexpr int FILE_NAME_BOX = 0x47C;  // the chooser's file name combo box (cmb13)
+    const std::wstring plan = full_path(example("widow-70.ini"));
+    ScriptedUser open;
+    open.then("the open chooser", [&plan](HWND d) {
+        EXPECT_NE(GetDlgItem(d, FILE_NAME_BOX), nullptr);
+        SetDlgItemTextW(d, FILE_NAME_BOX, plan.c_str());
+        press(d, IDOK);
+        return true;
+    });
+    open.play([] { app_command(CMD_OPEN); });
+    EXPECT_EQ(app_title(), titled(L"widow-70.ini"));
+    EXPECT_EQ(params.num_sims, 2000u);
+
+    const std::wstring folder = temp_folder();
+    ScriptedUser save;
+    save.then("the save chooser", [&folder](HWND d) {
+        // It proposes the current file.
+        EXPECT_NE(window_text(GetDlgItem(d, FILE_NAME_BOX)).find(L"widow-70"), std::wstring::npos);
+        SetDlgItemTextW(d, FILE_NAME_BOX, (folder + L"\\chosen.ini").c_str());
+        press(d, IDOK);
+        return true;
+    });
+    save.play([] { app_command(CMD_SAVE_AS); });
+    const std::wstring saved = folder + L"\\chosen.ini";
+    EXPECT_NE(GetFileAttributesW(saved.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(app_title(), titled(L"chosen.ini"));
+    DeleteFileW(saved.c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
 TEST_F(Window, MissingPlanSaysSoAndKeepsThePlan) {
     open("lean-60.ini");
     const std::wstring missing = example("no-such-plan.ini");

@@ -14,7 +14,7 @@ for g in "${groups[@]}"; do
     ui)      pkgs+=(qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-svg-dev fonts-dejavu-core poppler-utils) ;;
     screen)  pkgs+=(xvfb xdotool imagemagick) ;;
     fuzz)    pkgs+=(clang libclang-rt-14-dev) ;;
-    windows) pkgs+=(g++-mingw-w64-x86-64 wine64 wine googletest) ;;
+    windows) pkgs+=(g++-mingw-w64-x86-64 wine64 wine googletest fonts-wine) ;;
     package) pkgs+=(dpkg-dev lintian desktop-file-utils appstream shared-mime-info) ;;
     *) echo "install-deps.sh: unknown group '$g'" >&2; exit 2 ;;
   esac

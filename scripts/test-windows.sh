@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# test-windows.sh: cross-builds the core, its tests and kestrovanda-cli for
-# 64-bit Windows with MinGW-w64 (statically linked), runs the tests under wine,
-# and compares the Windows and Linux kestrovanda-cli on the sample plans, a
-# batch and a run with the run log: the same bytes, line ends aside (Windows
-# writes CR LF). Skips, saying so, only when the cross tools cannot be installed.
+# test-windows.sh: cross-builds the core, its tests, kestrovanda-cli and the
+# desktop program kestrovanda.exe for 64-bit Windows with MinGW-w64
+# (statically linked), runs the tests under wine (the desktop program's own
+# drive its window in-process, with wine's null graphics driver and no
+# display), and compares the Windows and Linux kestrovanda-cli on the sample
+# plans, a batch and a run with the run log: the same bytes, line ends aside
+# (Windows writes CR LF); and the desktop program's first run of a plan with
+# the Linux kestrovanda-cli's. Skips, saying so, only when the cross tools
+# cannot be installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -38,7 +42,7 @@ if [ ! -f "$gtest_root/lib/cmake/GTest/GTestConfig.cmake" ]; then
     cmake --install "$out/googletest" >/dev/null
 fi
 
-say "cross-building the core, its tests and kestrovanda-cli in build-win/kv"
+say "cross-building the core, its tests, kestrovanda-cli and kestrovanda.exe in build-win/kv"
 cmake -S . -B "$out/kv" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DKV_UI=OFF -DKV_BENCH=OFF \
     -DGTest_DIR="$gtest_root/lib/cmake/GTest" >/dev/null
 cmake --build "$out/kv" -j "$jobs"
@@ -52,12 +56,18 @@ say "starting wine"
 mkdir -p "$WINEPREFIX"
 wineserver -p </dev/null >/dev/null 2>&1
 wine cmd /c exit 0 </dev/null >/dev/null 2>&1 || true
+# No display: windows, dialogs and painting go to wine's null graphics driver.
+wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+unset DISPLAY WAYLAND_DISPLAY
 
 say "running the tests under wine"
+# The desktop program's test writes the mode lines of its first run of couple-62.ini here.
+gui_lines="$out/desktop-run-lines.txt"
+rm -f "$gui_lines"
 # A test program that failed is run once more: wine on a loaded machine now
 # and then fails to start a child program or hand back its exit status (seen
 # as status -1 in the command line's tests); a real fault fails both times.
-(cd "$out/kv" && ctest --output-on-failure --repeat until-pass:2)
+(cd "$out/kv" && KV_WIN32_RUN_LINES="Z:$gui_lines" ctest --output-on-failure --repeat until-pass:2)
 
 # The Linux kestrovanda-cli of the same sources.
 if [ -f build/CMakeCache.txt ]; then
@@ -142,8 +152,22 @@ compare returns-us 0 returns us-returns.csv
 # A plan that is not there: a usage error (2) on both sides.
 compare missing-plan 2 run missing.ini
 
+# The desktop program calls the same core: its run shows the command-line program's rates.
+mkdir -p "$cmp_dir/desktop-run"
+cp "$cmp_dir/plans/"* "$cmp_dir/desktop-run/"
+lin_lines=$(cd "$cmp_dir/desktop-run" && "$lincli" run couple-62.ini | grep '^Mode ' || true)
+if [ ! -s "$gui_lines" ]; then
+    say "DIFFERENT: the desktop program's test wrote no run lines to $gui_lines"
+    failures=$((failures + 1))
+elif [ "$(tr -d '\r' <"$gui_lines")" != "$lin_lines" ]; then
+    say "DIFFERENT: the desktop program's run of couple-62.ini and Linux kestrovanda-cli's (see $gui_lines)"
+    failures=$((failures + 1))
+else
+    say "same on Linux and Windows: the desktop program's run of couple-62.ini ($(wc -l <"$gui_lines") mode lines)"
+fi
+
 if [ "$failures" -ne 0 ]; then
     say "FAILED: $failures comparisons differ between Linux and Windows"
     exit 1
 fi
-say "passed: the Windows tests under wine, and the same outputs on Linux and Windows"
+say "passed: the Windows tests under wine (the desktop program's included), and the same outputs on Linux and Windows"

@@ -15,6 +15,7 @@
 #include "params_strategies.h"
 #include "reports.h"
 #include "strategies.h"
+#include "yearly.h"
 #include "test_support.h"
 
 namespace {
@@ -296,6 +297,40 @@ TEST_F(StrategyRuns, BesideTheModesUnchanged) {
     ASSERT_EQ(run_sims(), 0);
     EXPECT_EQ(results_nstrategies, 0);
     EXPECT_EQ(strategy_results, nullptr);
+}
+
+// A run with the figures of every year plays the strategies as the
+// year-by-year run does (here the fast way's rounds over three threads), and
+// its figures of modes 0..2 are those of the plan without strategies.
+TEST_F(StrategyRuns, WithTheFiguresOfEveryYear) {
+    band_plan();
+    params.num_sims = 2000;
+    sims_set_threads(3);
+    crt_rand_set_state(77);
+    std::vector<YearFigures> plain;
+    ASSERT_EQ(run_sims_years(&plain), 0);
+
+    params.strategies[0] = STRATEGY_PERCENT;
+    params.strategies[1] = STRATEGY_GUARDRAILS;
+    params.strategies[2] = STRATEGY_VPW;
+    crt_rand_set_state(77);
+    ASSERT_EQ(run_sims_reference(), 0);
+    ASSERT_NE(strategy_results, nullptr);
+    const std::vector<StrategyResult> reference(strategy_results, strategy_results + num_results);
+    crt_rand_set_state(77);
+    std::vector<YearFigures> years;
+    ASSERT_EQ(run_sims_years(&years), 0);
+    EXPECT_TRUE(sims_last_run_fast());
+    ASSERT_NE(strategy_results, nullptr);
+    ASSERT_EQ(num_results, reference.size());
+    EXPECT_EQ(std::memcmp(reference.data(), strategy_results, reference.size() * sizeof(StrategyResult)), 0);
+    ASSERT_EQ(years.size(), plain.size());
+    for (size_t y = 0; y < years.size(); ++y) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(years[y].age, plain[y].age);
+        EXPECT_EQ(std::memcmp(years[y].above_zero, plain[y].above_zero, sizeof plain[y].above_zero), 0);
+        EXPECT_EQ(std::memcmp(years[y].quantile, plain[y].quantile, sizeof plain[y].quantile), 0);
+    }
 }
 
 // A batch keeps its last cell's run: the strategy figures beside it are that

@@ -15,8 +15,8 @@
 #include "params_strategies.h"
 #include "reports.h"
 #include "strategies.h"
-#include "yearly.h"
 #include "test_support.h"
+#include "yearly.h"
 
 namespace {
 

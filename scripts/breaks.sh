@@ -85,15 +85,17 @@ export CCACHE_NOHASHDIR=true
 timeout_s=${KV_BREAKS_TIMEOUT:-900}
 mkdir -p "$src" "$build" "$log"
 
-# The working tree into the scratch copy: only files that differ are copied
-# (with their times), so the build there recompiles only what changed.
+# The working tree into the scratch copy: only files that differ are copied,
+# so the build there recompiles only what changed.
 echo "== copying the tree to $src"
 (cd "$root" && git ls-files -co --exclude-standard -z) > "$scratch/files"
 while IFS= read -r -d '' f; do
   [ -f "$root/$f" ] || continue
   if ! cmp -s "$root/$f" "$src/$f" 2>/dev/null; then
     mkdir -p "$src/$(dirname "$f")"
-    cp -p "$root/$f" "$src/$f"
+    # A fresh time, not the tree's: a file changed since the copy's last
+    # build may be older than that build's objects, which would then stand.
+    cp "$root/$f" "$src/$f"
   fi
 done < "$scratch/files"
 # Files no longer in the tree go, so that a glob of the build does not find them.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "messages.h"
 #include "params.h"
 #include "params_flows.h"
 
@@ -198,4 +199,12 @@ std::string joined(const std::vector<std::string>& parts, const char* between) {
         text += parts[i];
     }
     return text;
+}
+
+std::string opened_plan_text(const std::vector<std::string>& warnings) {
+    std::vector<std::string> parts, lines;
+    if (Perror[0]) parts.push_back(MSG_FILE_ERRORS + ("\n\n" + joined(error_details(), "\n")));
+    for (const std::string& w : warnings) lines.push_back(MSG_WARNING_PREFIX + w);
+    if (!lines.empty()) parts.push_back(joined(lines, "\n"));
+    return joined(parts, "\n\n");
 }

@@ -43,3 +43,8 @@ std::vector<std::string> error_details(bool with_params = true, bool with_batch 
 
 // The parts with `between` between each two.
 std::string joined(const std::vector<std::string>& parts, const char* between);
+
+// What Open tells after reading a plan: the values in error with why, then
+// a "Warning: " line for each of `warnings` (plan_warnings' lines, in UTF-8);
+// "" when there is nothing to tell.
+std::string opened_plan_text(const std::vector<std::string>& warnings);

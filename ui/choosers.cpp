@@ -111,21 +111,7 @@ bool open_plan_file(QWidget* owner, const QString& given, char* target, bool rem
     // The file is read over the defaults, as the command-line program reads
     // it: a key the file lacks takes its default, not the value of the plan
     // that was open. A file that cannot be read changes nothing.
-    const SimParams kept_params = params;
-    const BatchParams kept_batch = BatchDat;
-    unsigned char kept_perror[NPERROR], kept_berror[NBERROR];
-    std::memcpy(kept_perror, Perror, sizeof Perror);
-    std::memcpy(kept_berror, Berror, sizeof Berror);
-    init_params();
-    std::memset(Perror, 0, sizeof Perror);
-    std::memset(Berror, 0, sizeof Berror);
-    const unsigned char code = read_params(bytes.constData(), 0);
-    if (code == 1 || code == 2) {
-        params = kept_params;
-        BatchDat = kept_batch;
-        std::memcpy(Perror, kept_perror, sizeof Perror);
-        std::memcpy(Berror, kept_berror, sizeof Berror);
-    }
+    const unsigned char code = read_plan_over_defaults(bytes.constData());
     if (code == 1) {
         QFile file(path);
         const QString why = file.open(QIODevice::ReadOnly) ? QString(MSG_CANNOT_READ) : file.errorString();
@@ -142,13 +128,11 @@ bool open_plan_file(QWidget* owner, const QString& given, char* target, bool rem
     // The fixed message, then which values it means and why; then every
     // line of the file that was not read (a misspelled key, say), as the
     // command-line program warns of them.
-    QStringList warnings;
+    std::vector<std::string> warnings;
     for (const std::string& w : plan_warnings(QFile::encodeName(QFileInfo(path).fileName()).constData()))
-        warnings << MSG_WARNING_PREFIX + QString::fromLocal8Bit(w.c_str());
-    QStringList parts;
-    if (Perror[0]) parts << QString(MSG_FILE_ERRORS) + "\n\n" + QString::fromStdString(joined(error_details(), "\n"));
-    if (!warnings.isEmpty()) parts << warnings.join("\n");
-    if (!parts.isEmpty()) msg_box(owner, parts.join("\n\n"), MainWinName);
+        warnings.push_back(QString::fromLocal8Bit(w.c_str()).toStdString());
+    const std::string told = opened_plan_text(warnings);
+    if (!told.empty()) msg_box(owner, QString::fromStdString(told), MainWinName);
     return true;
 }
 

@@ -174,21 +174,7 @@ bool open_plan_file(HWND owner, const std::wstring& given, bool remember) {
 
     // The file is read over the defaults, as the command-line program reads
     // it; a file that cannot be read changes nothing.
-    const SimParams kept_params = params;
-    const BatchParams kept_batch = BatchDat;
-    unsigned char kept_perror[NPERROR], kept_berror[NBERROR];
-    std::memcpy(kept_perror, Perror, sizeof Perror);
-    std::memcpy(kept_berror, Berror, sizeof Berror);
-    init_params();
-    std::memset(Perror, 0, sizeof Perror);
-    std::memset(Berror, 0, sizeof Berror);
-    const unsigned char code = read_params(bytes.c_str(), 0);
-    if (code == 1 || code == 2) {
-        params = kept_params;
-        BatchDat = kept_batch;
-        std::memcpy(Perror, kept_perror, sizeof Perror);
-        std::memcpy(Berror, kept_berror, sizeof Berror);
-    }
+    const unsigned char code = read_plan_over_defaults(bytes.c_str());
     if (code == 1) {
         msg_tell(owner, fill_in(MSG_CANNOT_OPEN_PLAN, {utf8(path), open_error(path)}));
         return false;
@@ -200,13 +186,10 @@ bool open_plan_file(HWND owner, const std::wstring& given, bool remember) {
     set_srcfile(bytes);
     plan_changed = false;
     if (remember) recent_plans_add(path);
-    std::vector<std::string> parts;
-    if (Perror[0]) parts.push_back(MSG_FILE_ERRORS + ("\n\n" + joined(error_details(), "\n")));
     std::vector<std::string> warnings;
-    for (const std::string& w : plan_warnings(acp(file_name(path)).c_str()))
-        warnings.push_back(MSG_WARNING_PREFIX + utf8(wide_acp(w)));
-    if (!warnings.empty()) parts.push_back(joined(warnings, "\n"));
-    if (!parts.empty()) msg_tell(owner, joined(parts, "\n\n"));
+    for (const std::string& w : plan_warnings(acp(file_name(path)).c_str())) warnings.push_back(utf8(wide_acp(w)));
+    const std::string told = opened_plan_text(warnings);
+    if (!told.empty()) msg_tell(owner, told);
     return true;
 }
 

@@ -432,7 +432,9 @@ TEST_F(StrategyModes, SpendingByYearAgainstTrialsByHand) {
                     EXPECT_EQ(got[y].quantile[m][j], year[size_t(c.trials * uint32_t(percent[j]) / 100)]) << j;
                 spread = spread || year.front() != year.back();
             }
-        if (c.trials > 1) EXPECT_TRUE(spread) << "some mode's spending should differ between trials";
+        if (c.trials > 1) {
+            EXPECT_TRUE(spread) << "some mode's spending should differ between trials";
+        }
     }
 
     // A plan without strategies follows no spending; `out` stays as it was.
